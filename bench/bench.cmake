@@ -1,0 +1,1 @@
+# Benchmarks are registered here.

@@ -1,0 +1,4 @@
+target_sources(quilven_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/StringTools.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
+)

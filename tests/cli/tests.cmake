@@ -1,0 +1,1 @@
+# End-to-end cases are registered here.
