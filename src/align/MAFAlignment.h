@@ -22,7 +22,7 @@ public:
     MAFAlignment();
     MAFAlignment(const MAFAlignment& other) = delete;
     MAFAlignment(MAFAlignment&& other) = default;
-    ~MAFAlignment() override;
+    virtual ~MAFAlignment();
 
     // Copying ends the process ("Copying of MAF Alignments not yet implemented!"); assigning an
     // alignment to itself does nothing.
