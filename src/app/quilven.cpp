@@ -1,10 +1,14 @@
 // src/app/quilven.cpp
 #include <iostream>
 
+#include "app/ZentrikMain.h"
 #include "util/TextConstants.h"
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    // Written before anything else, so that even a usage error shows which version ran.
     std::cout << "# Welcome to QUILVEN (v" << QUILVEN_VERSION
               << "), the alignment covariation finder." << std::endl;
-    return 1;
+    ZentrikMain app(argc, argv, std::cout);
+    app.parseCommandLine();
+    return app.run();
 }

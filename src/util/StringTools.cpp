@@ -72,8 +72,9 @@ long stol(const std::string& text) {
         std::cerr << "\"" << text << "\" is no long integer!!" << std::endl;
         ERROR("Long expected");
     }
+    // The upper bound 2^63 is exact in every floating type, LONG_MAX need not be.
     if (!(value >= static_cast<long double>(LONG_MIN) &&
-          value <= static_cast<long double>(LONG_MAX)) ||
+          value < -static_cast<long double>(LONG_MIN)) ||
         static_cast<long double>(static_cast<long>(value)) != value) {
         std::cerr << "\"" << text << "\" is no long integer!!" << std::endl;
         ERROR("Wrong format");
@@ -90,7 +91,7 @@ unsigned long stoul(const std::string& text) {
         ERROR("Long expected");
     }
     // Negative values cannot be represented, so "-1" is a format error like a fraction.
-    if (!(value >= 0.0L && value <= static_cast<long double>(ULONG_MAX)) ||
+    if (!(value >= 0.0L && value < 2.0L * static_cast<long double>(1UL << 63)) ||
         static_cast<long double>(static_cast<unsigned long>(value)) != value) {
         std::cerr << "\"" << text << "\" is no long integer!!" << std::endl;
         ERROR("Wrong format");

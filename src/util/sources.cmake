@@ -1,4 +1,5 @@
 target_sources(quilven_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/GetArg.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StringTools.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Timer.cpp
 )

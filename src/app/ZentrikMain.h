@@ -1,0 +1,124 @@
+// src/app/ZentrikMain.h
+#pragma once
+#include <ostream>
+#include <set>
+#include <string>
+
+// The application: holds the run configuration read from the command line and drives the run.
+class ZentrikMain {
+public:
+    // argv is kept by pointer: it must outlive the object (the run echoes it).
+    ZentrikMain(int argc, char** argv, std::ostream& out);
+    virtual ~ZentrikMain();
+    virtual int run();
+    // Reads every option; the first argument is the alignment file. Ends the process through
+    // ERROR on a missing file name, a malformed or repeated option, or a value out of range.
+    virtual void parseCommandLine();
+    virtual void setDefaultValues();
+
+    static void writeUsageMessage(std::ostream& os);
+    // Tokens of text split at any of the delimiter characters, empty tokens left out.
+    static std::set<std::string> tokenizeToSet(const std::string& text, std::string delimiters);
+
+    int getAmbiguityMode() const { return ambiguityMode; }
+    const std::string& getAnnotateFileName() const { return annotateFileName; }
+    const std::string& getAnnotateOutFileName() const { return annotateOutFileName; }
+    const std::string& getMaf2FileName() const { return maf2FileName; }
+    double getAssemblyPairFraction() const { return assemblyPairFraction; }
+    unsigned long getBasepairTypeMin() const { return basepairTypeMin; }
+    const std::string& getBedFileName() const { return bedFileName; }
+    const std::string& getBedFileName1() const { return bedFileName1; }
+    const std::string& getBedFileName2() const { return bedFileName2; }
+    const std::string& getOutFileName() const { return outFileName; }
+    unsigned long getBlockMin() const { return blockMin; }
+    unsigned long getBlockMax() const { return blockMax; }
+    unsigned long getBlockMin2() const { return blockMin2; }
+    unsigned long getBlockMax2() const { return blockMax2; }
+    int getCheckAntiNeighborMode() const { return checkAntiNeighborMode; }
+    unsigned long getClusterFilterSizeMin() const { return clusterFilterSizeMin; }
+    double getClusterCutoff() const { return clusterCutoff; }
+    bool getClusterFilterActive() const { return clusterFilterActive; }
+    const std::string& getCollapseAssemblyName() const { return collapseAssemblyName; }
+    bool getComplementMode() const { return complementMode; }
+    int getCorrDistMin() const { return corrDistMin; }
+    const std::string& getDensityInFileName() const { return densityInFileName; }
+    const std::string& getDensityOutFileName() const { return densityOutFileName; }
+    double getEMax() const { return eMax; }
+    int getExpandMax() const { return expandMax; }
+    const std::string& getMafFileName() const { return mafFileName; }
+    int getMulti() const { return multi; }
+    bool getNoSelf() const { return noSelf; }
+    bool getOppositeMode() const { return oppositeMode; }
+    int getOutIntervall() const { return outIntervall; }
+    int getFlankLength() const { return flankLength; }
+    unsigned long getPruneAfter() const { return pruneAfter; }
+    bool getPValueMode() const { return pValueMode; }
+    int getSearchColumnMax() const { return searchColumnMax; }
+    const std::string& getRefAssembly() const { return refAssembly; }
+    const std::string& getRequiredAssemblies() const { return requiredAssemblies; }
+    bool getReverseMode() const { return reverseMode; }
+    bool getSameChrom() const { return sameChrom; }
+    long getSeqMin() const { return seqMin; }
+    double getGlobalDensity() const { return globalDensity; }
+    int getStemLengthMin() const { return stemLengthMin; }
+    int getShuffleMode() const { return shuffleMode; }
+    double getShuffleParameter() const { return shuffleParameter; }
+    double getStemPMax() const { return stemPMax; }
+    int getStrandMode() const { return strandMode; }
+    int getStrandMode2() const { return strandMode2; }
+    const std::string& getTabooAssemblies() const { return tabooAssemblies; }
+    int getVerbose() const { return verbose; }
+
+protected:
+    int argc;
+    char** argv;
+    std::ostream& out;  // usage text, parameter echo and stem lists
+    int ambiguityMode;
+    std::string annotateFileName;
+    std::string annotateOutFileName;
+    std::string maf2FileName;
+    double assemblyPairFraction;
+    unsigned long basepairTypeMin;
+    std::string bedFileName;
+    std::string bedFileName1;
+    std::string bedFileName2;
+    std::string outFileName;
+    unsigned long blockMin;  // 0-based: the option's 1-based block number minus one
+    unsigned long blockMax;
+    unsigned long blockMin2;
+    unsigned long blockMax2;
+    int checkAntiNeighborMode;
+    unsigned long clusterFilterSizeMin;
+    double clusterCutoff;
+    bool clusterFilterActive;
+    std::string collapseAssemblyName;
+    bool complementMode;
+    int corrDistMin;
+    std::string densityInFileName;
+    std::string densityOutFileName;
+    double eMax;
+    int expandMax;
+    std::string mafFileName;
+    int multi;
+    bool noSelf;
+    bool oppositeMode;
+    int outIntervall;
+    int flankLength;
+    unsigned long pruneAfter;
+    bool pValueMode;
+    int searchColumnMax;
+    std::string refAssembly;  // empty: the reader chooses the reference assembly
+    std::string requiredAssemblies;
+    bool reverseMode;
+    bool sameChrom;
+    long seqMin;
+    double globalDensity;  // not positive: estimated by the run
+    int stemLengthMin;
+    int shuffleMode;
+    double shuffleParameter;
+    double stemPMax;
+    int strandMode;
+    int strandMode2;
+    std::string tabooAssemblies;
+    int verbose;
+};

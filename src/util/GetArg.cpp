@@ -1,0 +1,107 @@
+// src/util/GetArg.cpp
+#include "util/GetArg.h"
+
+#include <iostream>
+
+#include "util/Error.h"
+#include "util/StringTools.h"
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A dash followed by a digit starts a negative number, which is a value, not an option.
+bool isOptionArgument(const char* argument) {
+    return argument[0] == '-' && argument[1] != '\0' && !isDigit(argument[1]);
+}
+
+}  // namespace
+
+void searchValueOfOption(std::string& name, std::string& value, const char* argument) {
+    value.clear();
+    if (!isOptionArgument(argument)) {
+        value = argument;
+    } else if (argument[1] == '-') {
+        name = argument + 1;
+    } else {
+        name.assign(1, argument[1]);
+        value = argument + 2;
+    }
+}
+
+void getArg(const char* name, std::string& value, int argc, char** argv,
+            std::string defaultValue, bool optional) {
+    std::string current;  // name of the option the arguments seen so far belong to
+    std::string split;
+    std::string result;
+    int flagCount = 0;
+    int valueCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        searchValueOfOption(current, split, argv[i]);
+        if (current != name) continue;
+        if (isOptionArgument(argv[i])) ++flagCount;
+        if (!split.empty()) {
+            result = split;
+            ++valueCount;
+        }
+    }
+    if (flagCount > 1) {
+        std::cerr << "You have given too often the option \"" << name << "\"" << std::endl;
+        ERROR("Too many options");
+    }
+    if (valueCount > 1) {
+        std::cerr << "You have given too many input of the option \"" << name << "\"" << std::endl;
+        ERROR("Too many options");
+    }
+    bool givenWithoutValue = flagCount == 1 && valueCount == 0;
+    if (optional) {
+        if (flagCount == 0) result.clear();
+        else if (givenWithoutValue && result.empty()) result = defaultValue;
+    } else {
+        if (givenWithoutValue) {
+            std::cerr << "You have chosen the option \"" << name
+                      << "\" but havn't specified the value!" << std::endl;
+            ERROR("Missing value");
+        }
+        if (result.empty()) result = defaultValue;
+    }
+    value = result;
+}
+
+void getArg(const char* name, int& value, int argc, char** argv, int defaultValue) {
+    value = defaultValue;
+    std::string text;
+    getArg(name, text, argc, argv, "");
+    if (!text.empty()) value = ::stoi(text);
+}
+
+void getArg(const char* name, unsigned long& value, int argc, char** argv,
+            unsigned long defaultValue) {
+    value = defaultValue;
+    std::string text;
+    getArg(name, text, argc, argv, "");
+    if (!text.empty()) value = ::stoul(text);
+}
+
+void getArg(const char* name, double& value, int argc, char** argv, double defaultValue) {
+    value = defaultValue;
+    std::string text;
+    getArg(name, text, argc, argv, "");
+    if (!text.empty()) value = ::stod(text);
+}
+
+void getArg(const char* name, bool& value, int argc, char** argv) {
+    // A marker no real value is expected to equal: an option given with a value stays false.
+    const std::string present = "OptionPresent";
+    std::string text;
+    getArg(name, text, argc, argv, present, true);
+    value = text == present;
+}
+
+bool isPresent(const std::string& name, int argc, char** argv) {
+    ERROR_IF(name.empty(), "Empty string for option given.");
+    const std::string option = "-" + name;
+    for (int i = 1; i < argc; ++i)
+        if (option == argv[i]) return true;
+    return false;
+}
