@@ -122,6 +122,9 @@ public:
     // 1 for "+", -1 for "-", 0 otherwise (and when no row has the assembly).
     int isPlusStrand(const SequenceAlignment& block, const std::string& assembly) const;
 
+    // Character of the assembly at every column id, '-' where a block has no row of it.
+    std::string generateAssemblySequence(const std::string& assembly) const;
+
     // Index builders.
     void updateColumnIds();
     void updateAssemblyRowIdMaps();
