@@ -1,0 +1,62 @@
+// src/stems/Stem.h
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include "util/Vec.h"
+
+// A run of covarying column pairs, a helix candidate. Regular geometry: base pairs
+// (start + k, stop - k) for k = 0 .. length - 1; all predicates assume it. Positions are 0-based.
+class Stem {
+public:
+    Stem();
+    Stem(int start, int stop, int length, double energy = 0.0);
+    Stem(const Stem& other);
+    virtual Stem& operator=(const Stem& other);
+    virtual ~Stem();
+    virtual void copy(const Stem& other);
+
+    virtual bool isValid() const;
+    // v maps an index to a strand or sequence number.
+    virtual bool isIntraStrand(const Vec<unsigned int>& v) const;
+    virtual bool isIntraStrand(const Vec<int>& v) const;
+    virtual std::pair<unsigned int, unsigned int> involvedStrands(const Vec<unsigned int>& v) const;
+    virtual std::pair<int, int> involvedStrands(const Vec<int>& v) const;
+    virtual int size() const;
+    // start + stop stays constant along a regular stem, stop - start along a forward one.
+    virtual int getInvariant(bool reverse) const;
+    virtual int getStart() const;
+    virtual int getStop() const;
+    virtual int getLength() const;
+    virtual int getLoopLength() const;
+    virtual int getMaxLength() const;
+    virtual double getEnergy() const;
+    virtual const std::string& getSequence1() const;
+    virtual const std::string& getSequence2() const;
+    // i on the first strand and j on the second; they need not be partners.
+    virtual bool contains(int i, int j) const;
+    virtual bool isOverlapping(const Stem& other) const;
+    virtual bool hasCommonBases(const Stem& other) const;
+    virtual bool isSimilar(const Stem& other, int slack) const;
+    virtual int orderInt() const;
+    virtual bool usesBase(int i) const;
+    virtual void clear();
+    virtual void setStart(int value);
+    virtual void setStop(int value);
+    virtual void setLength(int value);
+    virtual void setEnergy(double value);
+    virtual void setSequence1(const std::string& value);
+    virtual void setSequence2(const std::string& value);
+
+private:
+    int start;
+    int stop;
+    int length;
+    double energy;
+    std::string sequence1;
+    std::string sequence2;
+};
+
+// 1-based start and stop, length, energy, then each sequence (or "-") followed by a blank;
+// no line end.
+std::ostream& operator<<(std::ostream& os, const Stem& stem);
