@@ -1,6 +1,7 @@
 // tests/util/StringToolsTest.cpp
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <sstream>
 
 #include "util/StringTools.h"
@@ -9,5 +10,90 @@ TEST(StringTools, TokenizingKeepsEmptyTokensOnlyOnRequest) {
     EXPECT_EQ(getTokens("a,,b,", ",", true), (std::vector<std::string>{"a", "", "b"}));
     EXPECT_EQ(getTokens("a,,b,", ",", false), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(getTokens(",a", ",", true), (std::vector<std::string>{"", "a"}));
+    EXPECT_EQ(getTokens("a;b,c", ",;", false), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(getTokens("abc", ",", true), (std::vector<std::string>{"abc"}));
     EXPECT_TRUE(getTokens("", ",", true).empty());
+    EXPECT_EQ(getTokens("  s hg18.chr1\t100 \n"),
+              (std::vector<std::string>{"s", "hg18.chr1", "100"}));
+    EXPECT_TRUE(getTokens(" \t ").empty());
+}
+
+TEST(StringTools, LineReadersKeepCarriageReturnsAndDropEmptyLines) {
+    std::istringstream one("a b\r\n\nlast");
+    EXPECT_EQ(getLine(one), "a b\r");
+    EXPECT_EQ(getLine(one), "");
+    EXPECT_EQ(getLine(one), "last");  // no line end before the end of the stream
+    EXPECT_EQ(getLine(one), "");
+    std::istringstream all("x\n\n\ny\nz");
+    EXPECT_EQ(getLines(all), (std::vector<std::string>{"x", "y", "z"}));
+    std::istringstream longLine(std::string(100000, 'A') + "\nB");
+    EXPECT_EQ(getLines(longLine).front().size(), 100000u);
+}
+
+TEST(StringTools, StrictConversionsAcceptNumbersWithTrailingText) {
+    EXPECT_EQ(::stoi("7x"), 7);
+    EXPECT_EQ(::stoi(" 42"), 42);
+    EXPECT_EQ(::stoi("-5"), -5);
+    EXPECT_EQ(::stoi("3.0"), 3);
+    EXPECT_EQ(::stoi("1e3"), 1000);
+    EXPECT_EQ(::stoi("2147483647"), INT_MAX);
+    EXPECT_EQ(::stoi("-2147483648"), INT_MIN);
+    EXPECT_EQ(::stol("9000000000"), 9000000000L);
+    EXPECT_EQ(::stol("-12"), -12L);
+    EXPECT_EQ(::stoul("18446744073709551615"), ULONG_MAX);
+    EXPECT_EQ(::stoul("0"), 0UL);
+    EXPECT_EQ(::stod("2.5abc"), 2.5);
+    EXPECT_EQ(::stod("-1e-3"), -0.001);
+}
+
+TEST(StringToolsDeathTest, StrictConversionsRejectWithTheirMessages) {
+    struct Case { std::string text; int (*convert)(const std::string&); std::string message; };
+    // Each conversion is wrapped so that one table holds all four result types.
+    int (*toInt)(const std::string&) = [](const std::string& t) { return ::stoi(t); };
+    int (*toLong)(const std::string&) = [](const std::string& t) { return int(::stol(t) != 0); };
+    int (*toULong)(const std::string&) = [](const std::string& t) { return int(::stoul(t) != 0); };
+    int (*toDouble)(const std::string&) = [](const std::string& t) { return int(::stod(t) != 0); };
+    Case cases[] = {
+        {"2.5", toInt, "\"2.5\" is no integer!!\nWrong format"},
+        {"abc", toInt, "\"abc\" is no integer!!\nInteger expected"},
+        {"", toInt, "\"\" is no integer!!\nInteger expected"},
+        {"3000000000", toInt, "\"3000000000\" is no integer!!\nWrong format"},
+        {"-2147483649", toInt, "is no integer!!\nWrong format"},
+        {"x1", toLong, "\"x1\" is no long integer!!\nLong expected"},
+        {"1.5", toLong, "\"1.5\" is no long integer!!\nWrong format"},
+        {"9223372036854775808", toLong, "is no long integer!!\nWrong format"},
+        {"-1", toULong, "\"-1\" is no long integer!!\nWrong format"},
+        {"18446744073709551616", toULong, "is no long integer!!\nWrong format"},
+        {"many", toULong, "\"many\" is no long integer!!\nLong expected"},
+        {"abc", toDouble, "\"abc\" is no double!!\nWrong format"},
+        {"1e999", toDouble, "\"1e999\" is no double!!\nWrong format"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(c.convert(c.text), ::testing::ExitedWithCode(1), c.message) << c.text;
+}
+
+TEST(StringTools, NumbersPrintAsAStreamWritesThem) {
+    EXPECT_EQ(itos(-42), "-42");
+    EXPECT_EQ(itos(0), "0");
+    EXPECT_EQ(ltos(LONG_MAX), "9223372036854775807");
+    EXPECT_EQ(ltos(-3000000000L), "-3000000000");
+}
+
+TEST(StringTools, CharacterRemovalAndReplacement) {
+    EXPECT_EQ(removeFromString("A-C--G", '-'), "ACG");
+    EXPECT_EQ(removeFromString("A-C.G", std::string("-.")), "ACG");
+    EXPECT_EQ(removeFromString("", '-'), "");
+    EXPECT_EQ(removeWhiteSpaceFromString(" A\tC\nG\rT "), "ACGT");
+    EXPECT_EQ(translate("ACUGU", 'U', 'T'), "ACTGT");
+    std::string text = "acgT-n.";
+    upperCase(text);
+    EXPECT_EQ(text, "ACGT-N.");
+    EXPECT_EQ(findPositions("a-b--", '-'), (std::vector<unsigned int>{1, 3, 4}));
+    EXPECT_TRUE(findPositions("abc", '-').empty());
+}
+
+TEST(StringTools, VectorOfIntsPrintsCountThenElements) {
+    std::ostringstream os;
+    os << Vec<int>{3, -1, 7} << Vec<int>();
+    EXPECT_EQ(os.str(), "3   3 -1 7 \n0   \n");
 }

@@ -1,3 +1,7 @@
 target_sources(unit_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/GetArgTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StringToolsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TimerTest.cpp
 )
+# Test helpers shared by the test folders, included as "util/TestArgv.h".
+target_include_directories(unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
