@@ -477,12 +477,13 @@ int MAFAlignment::convertAssemblyPositionToColumnIdSlow(int position) const {
     const std::string& text = block.getSequences()[row];
     const std::string::size_type len = std::min<std::string::size_type>(block.getLength(),
                                                                        text.size());
+    // The answer must stay inside the block: a position behind its last residue is covered by
+    // no block, and the next block's first column would be a wrong answer.
     int running = start;
-    for (std::string::size_type j = 0; j < len; ++j) {
+    for (std::string::size_type j = 0; j + 1 < len; ++j) {
         running += !isGapChar(text[j]);
         if (running == position) return c0 + static_cast<int>(j) + 1;
     }
-    // The position lies behind the block's last residue: no block covers it.
     if (verbose > 1)
         std::cout << "# Warning: problem with computing internal column id for assembly position "
                   << position << std::endl;
