@@ -1,0 +1,238 @@
+// src/stems/InteractionClusterAnalyzer.cpp
+#include "stems/InteractionClusterAnalyzer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "align/MAFAlignment.h"
+#include "stems/clusterAlgorithms.h"
+#include "util/Error.h"
+#include "util/StringTools.h"
+
+const char* const InteractionClusterAnalyzer::TABLE_HEADER =
+    "# \"Id\"\"Chrom1\"\"Start1\"\"End1\"\"Strand1\"\"Chrom2\"\"Start2\"\"End2\"\"Site\"\"Dist\""
+    "\"Name\"\"Covariations\"\"Edens\"\"Pstem\"\"Ecomb\"\"StemCount\"\"Stems\"";
+
+namespace {
+
+// The smallest distance between the end points (outer and inner) of two stems, in a plane of
+// second-strand and first-strand positions.
+double endPointDistance(const Stem& a, const Stem& b) {
+    const double ax[2] = {static_cast<double>(a.getStop()),
+                          static_cast<double>(a.getStop() - a.getLength() + 1)};
+    const double ay[2] = {static_cast<double>(a.getStart()),
+                          static_cast<double>(a.getStart() + a.getLength() - 1)};
+    const double bx[2] = {static_cast<double>(b.getStop()),
+                          static_cast<double>(b.getStop() - b.getLength() + 1)};
+    const double by[2] = {static_cast<double>(b.getStart()),
+                          static_cast<double>(b.getStart() + b.getLength() - 1)};
+    double best = -1.0;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const double dx = ax[i] - bx[j];
+            const double dy = ay[i] - by[j];
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (best < 0.0 || d < best) best = d;
+        }
+    }
+    return best;
+}
+
+// One side of a cluster: its own region first, then the partner region, then the shared fields.
+void writeTableLine(std::ostream& os, const std::string& chrom, const IntervallInt& region,
+                    const std::string& otherChrom, const IntervallInt& otherRegion,
+                    const std::string& site, int side, const std::string& name,
+                    const Vec<Stem>& stems, const Vec<unsigned int>& cluster,
+                    const char* indexError) {
+    os << chrom << " " << region.getLower() << " " << region.getUpper() + 1 << " 0 " << otherChrom
+       << " " << otherRegion.getLower() << " " << otherRegion.getUpper() + 1 << " 0 " << site
+       << " " << side << " " << name << (side == 1 ? "_A" : "_B") << " 0 0 " << 1.0 << " " << 1.0
+       << " " << -1.0 << " " << cluster.size() << " ";
+    for (size_t k = 0; k < cluster.size(); ++k) {
+        ERROR_IF(cluster[k] >= stems.size(), indexError);
+        const Stem& stem = stems[cluster[k]];
+        if (k > 0) os << ";";
+        os << stem.getStart() + 1 << "," << stem.getStop() + 1 << "," << stem.getLength();
+    }
+    os << std::endl;
+}
+
+}  // namespace
+
+InteractionClusterAnalyzer::~InteractionClusterAnalyzer() {}
+
+Vec<Vec<unsigned int> > InteractionClusterAnalyzer::clusterStemsFast(const Vec<Stem>& stems,
+                                                                     double cutoff,
+                                                                     bool dropSingleBasePairs) {
+    std::cout << "# " << "Clustering stems (single-linkage, cutoff: " << cutoff << " )"
+              << std::endl;
+    Vec<Vec<unsigned int> > result;
+    // Stems further apart than cutoff + 20 in starts (or in stops) cannot have end points
+    // closer than cutoff, so the quadratic distance matrix is only built inside such groups.
+    const double gap = cutoff + 20.0;
+    Vec<double> x(stems.size());
+    for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
+    const Vec<Vec<unsigned int> > groupsA = singleLinkage1d(x, gap);
+    Vec<double> y;
+    Vec<Stem> sub2;
+    Vec<Vec<double> > distances;
+    for (const Vec<unsigned int>& a : groupsA) {
+        const Vec<Stem> sub = getSubset(stems, a);
+        y.resize(sub.size());
+        for (size_t k = 0; k < sub.size(); ++k) y[k] = sub[k].getStop();
+        const Vec<Vec<unsigned int> > groupsB = singleLinkage1d(y, gap);
+        for (const Vec<unsigned int>& b : groupsB) {
+            sub2 = getSubset(sub, b);
+            const size_t n = sub2.size();
+            distances.assign(n, Vec<double>(n, 0.0));
+            for (size_t j = 0; j < n; ++j) {
+                for (size_t k = j + 1; k < n; ++k) {
+                    distances[j][k] = distances[k][j] = endPointDistance(sub2[j], sub2[k]);
+                }
+            }
+            const Vec<Vec<unsigned int> > groupsC = singleLinkage(distances, cutoff);
+            for (const Vec<unsigned int>& c : groupsC) {
+                Vec<unsigned int> cluster;
+                cluster.reserve(c.size());
+                for (unsigned int m : c) {
+                    const unsigned int index = a[b[m]];
+                    ERROR_IF(index >= stems.size(),
+                             "Internal error lin line 169 while clustering stems!");
+                    cluster.push_back(index);
+                }
+                ERROR_IF(cluster.empty(), "Internal error in line 172 while clustering stems!");
+                ERROR_IF(cluster[0] >= stems.size(),
+                         "Internal error in line 173 while clustering stems!");
+                if (dropSingleBasePairs && cluster.size() == 1 &&
+                    stems[cluster[0]].getLength() <= 1) {
+                    continue;
+                }
+                result.push_back(std::move(cluster));
+            }
+        }
+    }
+    return result;
+}
+
+void InteractionClusterAnalyzer::analyzeClustersFast(
+    std::ostream& log, std::ostream& table, const Vec<Stem>& stems, double clusterCutoff,
+    double /*length1*/, double /*length2*/, bool sameChrom, double /*globalDensity*/, double eMax,
+    double stemPMax, int stemLengthMin, unsigned long clusterSizeMin, int /*expandMax*/,
+    bool /*complementMode*/, bool reverseMode, const MAFAlignment& maf1,
+    const MAFAlignment& maf2, const std::map<std::string, unsigned long>& /*matchPairCountHash*/,
+    const std::map<std::string, unsigned long>& /*assemblyLengths1*/,
+    const std::map<std::string, unsigned long>& /*assemblyLengths2*/, bool /*constantMode*/,
+    int multi, const std::map<std::string, double>& /*densities*/) {
+    if (multi == 0) return;
+    const std::string& chrom1 = maf1.getRefAssemblyChrom();
+    const std::string& chrom2 = maf2.size() > 0 ? maf2.getRefAssemblyChrom() : chrom1;
+    if (stems.empty()) {
+        log << "# " << "No stems found." << std::endl;
+        return;
+    }
+    if (!table.fail() && !table.bad()) table << TABLE_HEADER << std::endl;
+    // A piece length below 1 would cut nothing; such a minimum means "every base pair".
+    const int pieceLength = std::max(1, stemLengthMin);
+    // Every cluster has Edens and Pstem 1, so these gates pass all clusters or none.
+    const bool gatesPass = (eMax <= 0.0 || eMax >= 1.0) && stemPMax >= 1.0;
+    const std::string namePrefix = chrom1 != chrom2 ? chrom1 + "_" : std::string();
+    const Vec<Vec<unsigned int> > clusters = clusterStemsFast(stems, clusterCutoff, true);
+    for (const Vec<unsigned int>& cluster : clusters) {
+        const Vec<Stem> clusterStems = getSubset(stems, cluster);
+        if (!stemInvariantsOk(clusterStems, reverseMode)) continue;
+        const Vec<Stem> pieces = expandStems(clusterStems, pieceLength, reverseMode);
+        ERROR_IF(pieces.empty(),
+                 "Internal error: this cluster of covarying columns does not contain any data!");
+        const std::pair<IntervallInt, IntervallInt> dims = computeClusterDimensions(pieces);
+        const IntervallInt& r1 = dims.first;
+        const IntervallInt& r2 = dims.second;
+        const std::string site = computeSiteClass(r1, r2, sameChrom);
+        if (!gatesPass || pieces.size() < clusterSizeMin || table.fail() || table.bad()) continue;
+        const std::string name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
+                                 itos(r2.getUpper() + 1) + "_" +
+                                 itos(r1.getUpper() - r1.getLower() + 1);
+        writeTableLine(table, chrom1, r1, chrom2, r2, site, 1, name, stems, cluster,
+                       "Internal error in line 603 while clustering stems.");
+        writeTableLine(table, chrom2, r2, chrom1, r1, site, 2, name, stems, cluster,
+                       "Internal error in line 618 while clustering stems.");
+    }
+}
+
+bool InteractionClusterAnalyzer::stemInvariantsOk(const Vec<Stem>& stems, bool reverse) {
+    std::map<int, long> lengthSums;
+    for (const Stem& stem : stems) lengthSums[stem.getInvariant(reverse)] += stem.getLength();
+    for (const auto& entry : lengthSums) {
+        if (entry.second >= 1) return true;
+    }
+    return false;
+}
+
+Vec<Stem> InteractionClusterAnalyzer::expandStems(const Vec<Stem>& stems, int pieceLength,
+                                                  bool reverse) {
+    Vec<Stem> pieces;
+    if (pieceLength < 1) pieceLength = 1;
+    const int stopStep = reverse ? -1 : 1;
+    for (const Stem& stem : stems) {
+        const int s = stem.getStart();
+        const int t = stem.getStop();
+        const int length = stem.getLength();
+        // A stem shorter than one piece stays whole rather than shifted before its start.
+        const int c = std::max(1, length / pieceLength);
+        for (int i = 1; i < c; ++i) {
+            const int o = (i - 1) * pieceLength;
+            pieces.push_back(Stem(s + o, t + stopStep * o, pieceLength));
+        }
+        const int o = (c - 1) * pieceLength;
+        pieces.push_back(Stem(s + o, t + stopStep * o, length - o));
+    }
+    return pieces;
+}
+
+std::pair<IntervallInt, IntervallInt> InteractionClusterAnalyzer::computeClusterDimensions(
+    const Vec<Stem>& stems) {
+    ERROR_IF(stems.empty(),
+             "Internal error: this cluster of covarying columns does not contain any data!");
+    int lo1 = stems[0].getStart();
+    int hi1 = stems[0].getStart() + stems[0].getLength() - 1;
+    int lo2 = stems[0].getStop() - stems[0].getLength() + 1;
+    int hi2 = stems[0].getStop();
+    for (const Stem& stem : stems) {
+        lo1 = std::min(lo1, stem.getStart());
+        hi1 = std::max(hi1, stem.getStart() + stem.getLength() - 1);
+        lo2 = std::min(lo2, stem.getStop() - stem.getLength() + 1);
+        hi2 = std::max(hi2, stem.getStop());
+    }
+    return std::make_pair(IntervallInt(lo1, hi1), IntervallInt(lo2, hi2));
+}
+
+std::string InteractionClusterAnalyzer::computeSiteClass(const IntervallInt& region1,
+                                                         const IntervallInt& region2,
+                                                         bool sameChrom) {
+    if (!sameChrom) return "interchrom";
+    if (region2.getUpper() >= region1.getLower() && region2.getLower() <= region1.getUpper()) {
+        return "overlapping";
+    }
+    // Region 2 can come first (forward stems on a reversed strand): measure the real gap.
+    const long gap = region2.getLower() > region1.getUpper()
+                         ? static_cast<long>(region2.getLower()) - region1.getUpper()
+                         : static_cast<long>(region1.getLower()) - region2.getUpper();
+    if (gap <= 199) return "local";
+    if (gap <= 5999) return "medium";
+    return "far";
+}
+
+std::map<std::string, double> InteractionClusterAnalyzer::readDensities(std::istream& is) {
+    std::map<std::string, double> densities;
+    unsigned long count = 0;
+    is >> count;
+    ERROR_IF(is.fail(), "Error reading density input file!");
+    std::string hash, density;
+    for (unsigned long i = 0; i < count; ++i) {
+        ERROR_IF(is.fail(), "Error reading density input file!");
+        is >> hash >> density;
+        ERROR_IF(is.fail(), "Error reading density input file!");
+        densities.emplace(hash, ::stod(density));  // a repeated hash keeps its first density
+    }
+    return densities;
+}
