@@ -1,0 +1,2 @@
+// bench/SearchBenchmark.cpp
+int main() { return 0; }

@@ -1,0 +1,824 @@
+// src/search/HashCorrelationFinder3.cpp
+#include "search/HashCorrelationFinder3.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+#include "align/MAFAlignment.h"
+#include "align/MAFAlignmentTools.h"
+#include "index/MAFSearchTables3.h"
+#include "stems/Stem.h"
+#include "util/Error.h"
+
+unsigned long HashCorrelationFinder3::matchPairCount = 0;
+std::map<std::string, unsigned long> HashCorrelationFinder3::matchPairCountHash;
+
+RankedSolution7::RankedSolution7() : score(0.0), first(0), second(0), third(0) {}
+
+RankedSolution7::RankedSolution7(double score, const std::string& key, unsigned long first,
+                                 unsigned long second, unsigned long third)
+    : score(score), key(key), first(first), second(second), third(third) {}
+
+RankedSolution7::~RankedSolution7() {}
+
+namespace {
+
+inline bool isGap(char c) { return c == '-' || c == '.'; }
+
+inline char upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// A<->T and C<->G, upper case only, as the complement of a column text.
+const std::array<char, 256> COMPLEMENT = [] {
+    std::array<char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<char>(i);
+    t['A'] = 'T';
+    t['T'] = 'A';
+    t['C'] = 'G';
+    t['G'] = 'C';
+    return t;
+}();
+
+// What one position of a column pair contributes to the pair test: a base-pair type (0 to 5
+// Watson-Crick, 6 to 9 G-U, each upper-cased pair its own type), a gap position, or failure.
+enum : unsigned char { PAIR_GAP = 10, PAIR_FAIL = 11, GU_FIRST = 6 };
+
+unsigned char classifyPair(int a, int b) {
+    if (isGap(static_cast<char>(a)) || isGap(static_cast<char>(b))) return PAIR_GAP;
+    char x = upper(static_cast<char>(a)), y = upper(static_cast<char>(b));
+    static const char* TYPES[] = {"AT", "AU", "CG", "GC", "TA", "UA", "GT", "GU", "TG", "UG"};
+    for (unsigned char t = 0; t < 10; ++t)
+        if (TYPES[t][0] == x && TYPES[t][1] == y) return t;
+    if (a == 'N' || b == 'N') return PAIR_GAP;  // upper case N only
+    return PAIR_FAIL;
+}
+
+// One lookup per position in the inner loop of the search.
+const std::vector<unsigned char> PAIR_CLASS = [] {
+    std::vector<unsigned char> t(256 * 256);
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) t[a * 256 + b] = classifyPair(a, b);
+    return t;
+}();
+
+}  // namespace
+
+HashCorrelationFinder3::HashCorrelationFinder3(const MAFAlignment* maf,
+                                               const MAFSearchTables3* tables,
+                                               ResultBins* resultBins)
+    : maf(maf), resultBins(resultBins), tables(tables) {
+    setDefaultValues();
+}
+
+HashCorrelationFinder3::HashCorrelationFinder3(const HashCorrelationFinder3& other)
+    : CorrelationFinder(), maf(nullptr), resultBins(nullptr), tables(nullptr) {
+    setDefaultValues();
+    copy(other);
+}
+
+HashCorrelationFinder3::~HashCorrelationFinder3() {}
+
+HashCorrelationFinder3& HashCorrelationFinder3::operator=(const HashCorrelationFinder3& other) {
+    if (this != &other) copy(other);
+    return *this;
+}
+
+void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
+    if (other.verbose > 1) std::cout << "# Copying correlation finder object..." << std::endl;
+    maf = other.maf;
+    resultBins = other.resultBins;
+    tables = other.tables;
+    basepairTypeMin = other.basepairTypeMin;
+    alphabet = other.alphabet;
+    nonGapMin = other.nonGapMin;
+    distinctMin = other.distinctMin;
+    corrDistMin = other.corrDistMin;
+    outIntervall = other.outIntervall;
+    guFractionMax = other.guFractionMax;
+    gapFractionMax = other.gapFractionMax;
+    complementMode = other.complementMode;
+    stemLengthMin = other.stemLengthMin;
+    removeIsolated = other.removeIsolated;
+    reverseMode = other.reverseMode;
+    searchColumnMax = other.searchColumnMax;
+    searchColumnSplit = other.searchColumnSplit;
+    verbose = other.verbose;
+    assemblies = other.assemblies;
+    clusterFilter = other.clusterFilter;
+    adjacentMode = other.adjacentMode;
+    matchCount = other.matchCount;
+    hashMatchCounts = other.hashMatchCounts;
+    neighborCheck = other.neighborCheck;
+    checkAntiNeighborMode = other.checkAntiNeighborMode;
+    blocksPrepared = false;  // the caches follow the alignment and are rebuilt on demand
+    if (other.verbose > 2)
+        std::cout << "# Finished copying correlation finder object." << std::endl;
+}
+
+void HashCorrelationFinder3::setDefaultValues() {
+    basepairTypeMin = 2;
+    alphabet = "ACGT";
+    nonGapMin = 10;
+    distinctMin = 2;
+    corrDistMin = 3;
+    outIntervall = 100000;
+    guFractionMax = 0.5;
+    gapFractionMax = 0.2;
+    complementMode = true;
+    stemLengthMin = 1;
+    removeIsolated = false;
+    reverseMode = true;
+    searchColumnMax = 1000000;
+    searchColumnSplit = 0;
+    verbose = 1;
+    assemblies.clear();
+    if (maf != nullptr) assemblies = maf->getAssemblies();
+    clusterFilter = SingleLinkage2DProgressiveFilter(40);
+    clusterFilter.setSizeMin(4);
+    adjacentMode = true;
+    matchCount = 0;
+    hashMatchCounts.clear();
+    neighborCheck = true;
+    checkAntiNeighborMode = 0;
+    blocksPrepared = false;
+    lastBlocks[0] = lastBlocks[1] = -1;
+    nextMemo = 0;
+    lastLayoutPair = UINT64_MAX;
+    lastRowPairs = nullptr;
+}
+
+// ---- settings ----
+
+unsigned long HashCorrelationFinder3::getBasepairTypeMin() const { return basepairTypeMin; }
+
+const SingleLinkage2DProgressiveFilter& HashCorrelationFinder3::getClusterFilter() const {
+    return clusterFilter;
+}
+
+const MAFAlignment* HashCorrelationFinder3::getMaf() const { return maf; }
+
+int HashCorrelationFinder3::getStemLengthMin() const { return stemLengthMin; }
+
+int HashCorrelationFinder3::getVerbose() const { return verbose; }
+
+void HashCorrelationFinder3::setBasepairTypeMin(unsigned long n) { basepairTypeMin = n; }
+
+void HashCorrelationFinder3::setCheckAntiNeighborMode(int mode) { checkAntiNeighborMode = mode; }
+
+void HashCorrelationFinder3::setClusterCutoffAndInit(int cutoff) {
+    clusterFilter = SingleLinkage2DProgressiveFilter(cutoff);
+}
+
+void HashCorrelationFinder3::setClusterFilterActive(bool active) {
+    clusterFilter.setActive(active);
+}
+
+void HashCorrelationFinder3::setClusterFilterSizeMin(unsigned long n) {
+    clusterFilter.setSizeMin(n);
+}
+
+void HashCorrelationFinder3::setComplementMode(bool mode) { complementMode = mode; }
+
+void HashCorrelationFinder3::setCorrDistMin(int distance) { corrDistMin = distance; }
+
+void HashCorrelationFinder3::setNonGapMin(unsigned long n) { nonGapMin = n; }
+
+void HashCorrelationFinder3::setOutIntervall(int columns) { outIntervall = columns; }
+
+void HashCorrelationFinder3::setReverseMode(bool mode) {
+    reverseMode = mode;
+    clusterFilter.setReverseMode(mode);
+}
+
+void HashCorrelationFinder3::setSearchColumnMax(unsigned long n) { searchColumnMax = n; }
+
+void HashCorrelationFinder3::setSearchColumnSplit(int column) { searchColumnSplit = column; }
+
+void HashCorrelationFinder3::setStemLengthMin(int length) {
+    stemLengthMin = length;
+    if (length == 1) removeIsolated = false;
+}
+
+void HashCorrelationFinder3::setVerbose(int level) { verbose = level; }
+
+void HashCorrelationFinder3::setAdjacentMode(bool mode) { adjacentMode = mode; }
+
+void HashCorrelationFinder3::setRemoveIsolated(bool mode) { removeIsolated = mode; }
+
+bool HashCorrelationFinder3::validate() const {
+    return tables != nullptr && tables->validate() && !assemblies.empty() && !alphabet.empty() &&
+           maf != nullptr && resultBins != nullptr && maf->validate() &&
+           resultBins->size() == static_cast<size_t>(maf->getTotalLength());
+}
+
+unsigned int HashCorrelationFinder3::findHighestSequenceCount(int, int) const {
+    unsigned int highest = 0;
+    for (size_t b = 0; b < maf->size(); ++b) highest = std::max(highest, (*maf)[b].size());
+    return highest;
+}
+
+// ---- caches of block layouts and common rows ----
+
+void HashCorrelationFinder3::prepareBlocks() const {
+    if (blocksPrepared) return;
+    const Vec<int>& starts = maf->getColStarts();
+    colStarts.assign(starts.begin(), starts.end());
+    colStarts.push_back(maf->getTotalLength());
+    layouts.clear();
+    layoutIds.clear();
+    rowPairIndex.clear();
+    rowPairPool.clear();
+    lastBlocks[0] = lastBlocks[1] = -1;
+    nextMemo = 0;
+    lastLayoutPair = UINT64_MAX;
+    lastRowPairs = nullptr;
+    blockLayout.resize(maf->size());
+    for (size_t b = 0; b < maf->size(); ++b)
+        blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
+    blocksPrepared = true;
+}
+
+int HashCorrelationFinder3::findLayout(const std::vector<std::string>& names) const {
+    std::map<std::vector<std::string>, int>::const_iterator found = layoutIds.find(names);
+    if (found != layoutIds.end()) return found->second;
+    Layout layout;
+    layout.names = names;
+    const int n = static_cast<int>(names.size());
+    const std::string& reference = maf->getRefAssembly();
+    layout.refRow = -1;
+    for (int k = 0; k < n; ++k) {
+        if (layout.refRow < 0 && names[k] == reference) layout.refRow = k;
+        layout.rowOf[names[k]] = static_cast<unsigned int>(k);
+        layout.ids.push_back(tables != nullptr ? tables->getAssemblyId(names[k]) : -1);
+    }
+    // The integer lookup needs the tables to be built for this reference and two distinct
+    // other assemblies; any other row pair can only meet a table through its key text, and only
+    // when the tables hold keys with these three names.
+    const int refId = tables != nullptr ? tables->getReferenceId() : -1;
+    const bool sameReference = refId >= 0 && tables->getAssemblyId(reference) == refId;
+    layout.pairKind.assign(static_cast<size_t>(n) * n, PAIR_NONE);
+    for (int i = 0; i < n; ++i) {
+        for (int j = i + 1; j < n; ++j) {
+            if (i == layout.refRow || j == layout.refRow || tables == nullptr) continue;
+            int a = layout.ids[i], b = layout.ids[j];
+            signed char kind = PAIR_NONE;
+            if (sameReference && a >= 0 && b >= 0 && a != b && a != refId && b != refId) {
+                kind = PAIR_INDEXED;
+            } else {
+                std::string joined =
+                    MAFSearchTables3::createHashTableHash(reference, names[i], names[j], 'A', 'A', 'A');
+                joined.resize(joined.size() - 5);
+                if (tables->hasTripleNames(joined)) kind = PAIR_BY_KEY;
+            }
+            layout.pairKind[static_cast<size_t>(i) * n + j] = kind;
+        }
+    }
+    int id = static_cast<int>(layouts.size());
+    layouts.push_back(layout);
+    layoutIds.emplace(names, id);
+    return id;
+}
+
+int HashCorrelationFinder3::blockOf(int col) const {
+    // Two remembered blocks: the query column's and its partners' alternate in the pair tests.
+    for (int m = 0; m < 2; ++m) {
+        const int b = lastBlocks[m];
+        if (b >= 0 && col >= colStarts[b] && col < colStarts[b + 1]) return b;
+    }
+    // Column ids past the end belong to the last block, as the alignment's own lookup answers.
+    int b = static_cast<int>(std::upper_bound(colStarts.begin(), colStarts.end() - 1, col) -
+                             colStarts.begin()) - 1;
+    lastBlocks[nextMemo] = b;
+    nextMemo ^= 1;
+    return b;
+}
+
+const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int layout1,
+                                                                            int layout2) const {
+    uint64_t key = (static_cast<uint64_t>(layout1) << 32) | static_cast<uint32_t>(layout2);
+    if (key == lastLayoutPair) return *lastRowPairs;
+    std::unordered_map<uint64_t, RowPairs>::const_iterator it = rowPairIndex.find(key);
+    if (it == rowPairIndex.end()) {
+        // The assemblies both layouts hold, in name order, each with its row on either side.
+        RowPairs rows{static_cast<uint32_t>(rowPairPool.size()), 0};
+        const std::map<std::string, unsigned int>& a = layouts[layout1].rowOf;
+        const std::map<std::string, unsigned int>& b = layouts[layout2].rowOf;
+        std::map<std::string, unsigned int>::const_iterator x = a.begin(), y = b.begin();
+        while (x != a.end() && y != b.end()) {
+            if (x->first < y->first) {
+                ++x;
+            } else if (y->first < x->first) {
+                ++y;
+            } else {
+                rowPairPool.push_back(std::make_pair(x->second, y->second));
+                ++rows.count;
+                ++x;
+                ++y;
+            }
+        }
+        it = rowPairIndex.emplace(key, rows).first;
+    }
+    lastLayoutPair = key;
+    lastRowPairs = &it->second;
+    return it->second;
+}
+
+// ---- the column-pair test ----
+
+bool HashCorrelationFinder3::isColumnPairAlmostComplementary(int i, int j, bool complementFirst,
+                                                            unsigned long bpTypeMin) const {
+    prepareBlocks();
+    const int bi = blockOf(i);
+    const int bj = blockOf(j);
+    const RowPairs& rows = commonRows(blockLayout[bi], blockLayout[bj]);
+    if (rows.count == 0) return false;
+    const std::vector<std::string>& texts1 = (*maf)[bi].getSequences();
+    const std::vector<std::string>& texts2 = (*maf)[bj].getSequences();
+    const size_t k1 = static_cast<size_t>(i - colStarts[bi]);
+    const size_t k2 = static_cast<size_t>(j - colStarts[bj]);
+    unsigned int types = 0;
+    unsigned long guCount = 0, gapCount = 0;
+    const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[rows.offset];
+    for (uint32_t k = 0; k < rows.count; ++k, ++pair) {
+        unsigned char a = static_cast<unsigned char>(texts1[pair->first][k1]);
+        if (complementFirst) a = static_cast<unsigned char>(COMPLEMENT[a]);
+        unsigned char b = static_cast<unsigned char>(texts2[pair->second][k2]);
+        unsigned char type = PAIR_CLASS[a * 256 + b];
+        if (type == PAIR_FAIL) return false;
+        if (type == PAIR_GAP) {
+            ++gapCount;
+        } else {
+            types |= 1u << type;
+            if (type >= GU_FIRST) ++guCount;
+        }
+    }
+    const double n = static_cast<double>(rows.count);
+    unsigned long typeCount = 0;
+    for (unsigned int t = types; t != 0; t &= t - 1) ++typeCount;
+    return static_cast<double>(guCount) / n <= guFractionMax &&
+           static_cast<double>(gapCount) / n <= gapFractionMax && typeCount >= bpTypeMin;
+}
+
+// ---- the search ----
+
+void HashCorrelationFinder3::run() { run(ser_blocked_range<int>(0, maf->getTotalLength())); }
+
+void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
+    const int begin = range.begin;
+    const int end = range.end;
+    matchCount = 0;
+    hashMatchCounts.clear();
+    clusterFilter.flushAll();
+    clusterFilter.setDiscardCount(0);
+    clusterFilter.setPc(0);
+    if (begin > 0) clusterFilter.setDelay(40);
+    if (verbose > 0) {
+        std::cout << "# Starting search for complementary alignment columns in region "
+                  << begin + 1 << " - " << end << " ..." << std::endl;
+        if (clusterFilter.isActive())
+            std::cout << "# Warning: cluster filter is active. The use of this option is "
+                         "discouraged."
+                      << std::endl;
+    }
+    const unsigned long n = findHighestSequenceCount(begin, end);
+    Vec<RankedSolution7> queue;
+    queue.reserve(n * (n > 0 ? n - 1 : 0) / 2);
+    prepareBlocks();
+    blockMatchCounts.assign(maf->size(), 0);
+    std::string slice;
+    Vec<int> partners;
+    bool seen[256];
+    for (int c = begin; c < end; ++c) {
+        const int k = c - begin;
+        if (outIntervall != 0 && k % outIntervall == 0 && verbose > 0) {
+            std::cout.precision(3);  // kept for the rest of the run
+            std::cout << "# Progress: Column " << c + 1 << " ( " << begin + 1 << " - " << end
+                      << " , " << 100.0 * k / (end - begin) << "%)." << std::endl;
+        }
+        const int b = blockOf(c);
+        if (verbose > 2)
+            std::cout << "# Searching MAF block with assembly hash "
+                      << maf->getAlignmentAssembliesHash(b) << std::endl;
+        (*maf)[b].fillColumn(static_cast<unsigned long>(c - colStarts[b]), slice);
+        char first = 0;
+        bool conserved = !slice.empty();
+        for (char x : slice) {
+            if (isGap(x)) continue;
+            x = upper(x);
+            if (first == 0) {
+                first = x;
+            } else if (x != first) {
+                conserved = false;
+                break;
+            }
+        }
+        if (conserved) continue;  // a conserved column cannot covary
+        if (complementMode)
+            for (char& x : slice) x = COMPLEMENT[static_cast<unsigned char>(x)];
+        unsigned long nonGap = 0, distinct = 0;
+        std::fill(seen, seen + 256, false);
+        for (char x : slice) {
+            if (isGap(x)) continue;
+            ++nonGap;
+            unsigned char u = static_cast<unsigned char>(upper(x));
+            if (!seen[u]) {
+                seen[u] = true;
+                ++distinct;
+            }
+        }
+        if (nonGap < nonGapMin || distinct < distinctMin) continue;
+        searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
+        if (verbose > 4) {
+            std::cout << "# Found " << partners.size() << " covarying columns for query column "
+                      << c + 1 << " " << slice;
+            if (verbose > 5)
+                for (int p : partners) std::cout << " " << p + 1;
+            std::cout << std::endl;
+        }
+        matchCount += partners.size();
+        for (int p : partners) {
+            if (p == c) continue;
+            if (!clusterFilter.isActive()) {
+                storePair(c, p);
+            } else {
+                if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
+                clusterFilter.add(p);
+            }
+            ++blockMatchCounts[b];
+            ++blockMatchCounts[blockOf(p)];
+        }
+    }
+    storeClusters(clusterFilter.flushAll());
+    // Counted per block in the loop; the hash of a block is a new string on every call.
+    for (size_t b = 0; b < blockMatchCounts.size(); ++b)
+        if (blockMatchCounts[b] > 0)
+            hashMatchCounts[maf->getAlignmentAssembliesHash(static_cast<int>(b))] +=
+                blockMatchCounts[b];
+    matchPairCount += matchCount;
+    for (const std::pair<const std::string, unsigned long>& entry : hashMatchCounts)
+        matchPairCountHash[entry.first] += entry.second;
+}
+
+void HashCorrelationFinder3::searchMafColumn(const std::string& slice,
+                                             const std::vector<std::string>& names, int c,
+                                             Vec<RankedSolution7>& queue, Vec<int>& partners) {
+    prepareBlocks();
+    int layout = findLayout(names);
+    searchColumn(slice, layouts[layout], c, queue, partners);
+}
+
+void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout& layout, int c,
+                                          Vec<RankedSolution7>& queue, Vec<int>& partners) {
+    partners.clear();
+    const int n = static_cast<int>(std::min(slice.size(), layout.names.size()));
+    const int layoutRows = static_cast<int>(layout.names.size());
+    if (n < 3 || layout.refRow < 0 || layout.refRow >= n || isGap(slice[layout.refRow])) return;
+    const char r = upper(slice[layout.refRow]);
+    const std::string& reference = maf->getRefAssembly();
+    if (verbose > 3) std::cout << "# Searching column " << c + 1 << ": " << slice << std::endl;
+    queue.clear();
+    const int rCode = tables->getLetterCode(static_cast<unsigned char>(r));
+    for (int i = 0; i < n; ++i) {
+        if (i == layout.refRow) continue;
+        const char ci = upper(slice[i]);
+        if (isGap(ci)) continue;
+        const int codeI = tables->getLetterCode(static_cast<unsigned char>(ci));
+        for (int j = i + 1; j < n; ++j) {
+            if (j == layout.refRow) continue;
+            const char cj = upper(slice[j]);
+            if (isGap(cj) || (r == ci && ci == cj)) continue;
+            const signed char kind = layout.pairKind[static_cast<size_t>(i) * layoutRows + j];
+            int slot = -1;
+            if (kind == PAIR_INDEXED) {
+                const int codeJ = tables->getLetterCode(static_cast<unsigned char>(cj));
+                if (rCode >= 0 && codeI >= 0 && codeJ >= 0)
+                    slot = tables->findSlot(layout.ids[i], layout.ids[j], rCode, codeI, codeJ);
+            } else if (kind == PAIR_BY_KEY) {
+                slot = tables->findSlot(MAFSearchTables3::createHashTableHash(
+                    reference, layout.names[i], layout.names[j], r, ci, cj));
+            }
+            if (slot < 0) continue;
+            const SortedCompressedSequence2& set = tables->getSlotSet(slot);
+            queue.push_back(RankedSolution7(static_cast<double>(set.size()), std::string(),
+                                            static_cast<unsigned long>(i),
+                                            static_cast<unsigned long>(j),
+                                            static_cast<unsigned long>(slot)));
+            if (verbose > 4) {
+                queue.back().key = MAFSearchTables3::createHashTableHash(
+                    reference, layout.names[i], layout.names[j], r, ci, cj);
+                std::cout << "# Column " << c + 1 << " : Added column ids to search queue: "
+                          << set.size() << " " << queue.back().key << " " << i + 1 << " "
+                          << j + 1;
+                if (verbose > 5) std::cout << " " << set;
+                std::cout << std::endl;
+            }
+        }
+    }
+    std::sort(queue.begin(), queue.end());  // smallest set first
+    if (queue.empty()) {
+        if (verbose > 1)
+            std::cout << "# Ignored column: " << c + 1 << " " << slice
+                      << " Strange, no hash sets found." << std::endl;
+        return;
+    }
+    int lo = 0, hi = INT_MAX;  // the admissible column ids
+    if (searchColumnSplit > 0) {
+        if (c < searchColumnSplit) lo = searchColumnSplit;
+        else hi = searchColumnSplit;
+    }
+    candidates.clear();
+    if (queue.size() == 1) {
+        const SortedCompressedSequence2& set = tables->getSlotSet(static_cast<int>(queue[0].third));
+        if (set.size() > searchColumnMax) {
+            if (verbose > 1)
+                std::cout << "# Ignored column: " << c + 1 << " " << slice
+                          << " Too many possible columns to be searched in only one set ( "
+                          << set.size() << " )" << std::endl;
+            return;
+        }
+        copySetRange(set, lo, hi, candidates);
+    } else {
+        intersectSets(tables->getSlotSet(static_cast<int>(queue[0].third)),
+                      tables->getSlotSet(static_cast<int>(queue[1].third)), lo, hi, candidates);
+        for (size_t q = 2; q < queue.size() && !candidates.empty(); ++q) {
+            scratch.clear();
+            intersectWithSet(candidates, tables->getSlotSet(static_cast<int>(queue[q].third)),
+                             scratch);
+            candidates.swap(scratch);
+        }
+    }
+    if (candidates.size() > searchColumnMax) {
+        if (verbose > 1)
+            std::cout << "# Ignored column: " << c + 1 << " " << slice
+                      << " Too many possible columns to be searched ( " << candidates.size()
+                      << " )" << std::endl;
+        matchCount += candidates.size();
+        return;
+    }
+    for (int p : candidates) {
+        if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
+        if (!complementMode)
+            ERROR_IF(reverseMode,
+                     "When looking for matching alignment columns, reverse-mode has to be false.");
+        if (!isColumnPairAlmostComplementary(c, p, !complementMode, basepairTypeMin)) {
+            if (verbose > 2) writeRejectedPair(c, p);
+            continue;
+        }
+        if (!passesNeighborChecks(c, p)) continue;
+        partners.push_back(p);
+    }
+}
+
+void HashCorrelationFinder3::writeRejectedPair(int c, int p) const {
+    std::cout << (complementMode
+                      ? "# A non-complementary column pair was initially found but later thrown out: "
+                      : "# A non-equivalent column pair was initially found but later thrown out: ")
+              << maf->getSlice(c) << " " << c + 1 << std::endl;
+    if (verbose > 3)
+        std::cout << "# Allowed GU fraction: " << guFractionMax
+                  << " allowed gap fraction: " << gapFractionMax << std::endl;
+    if (tables->getAssemblyPairFraction() == 1.0) {
+        MAFAlignmentTools::writeCommonColumnPair(std::cout, *maf, c, p);
+        std::cout << std::endl;
+    }
+}
+
+bool HashCorrelationFinder3::passesNeighborChecks(int c, int p) {
+    const int length = maf->getTotalLength();
+    if (!neighborCheck || c <= 0 || c + 1 >= length || p <= 0 || p + 1 >= length) return true;
+    ERROR_IF(checkAntiNeighborMode < 0 || checkAntiNeighborMode > 2,
+             "Invalid anti-neighdbor mode. Must be between 0 and 2.");
+    const bool matching = !complementMode;
+    // Complementary pairs form reverse helices: (c+1, p-1) continues one; matching pairs run
+    // forward: (c+1, p+1). The other diagonal is the wrong one.
+    const int step = matching ? 1 : -1;
+    if (!isColumnPairAlmostComplementary(c + 1, p + step, matching, 1) &&
+        !isColumnPairAlmostComplementary(c - 1, p - step, matching, 1)) {
+        if (verbose > 5)
+            std::cout << "# Ignoring column pair " << c + 1 << " " << p + 1
+                      << (matching ? " because its neigbors are not matching!"
+                                   : " because its neigbors are not complementary!")
+                      << std::endl;
+        return false;
+    }
+    if (checkAntiNeighborMode == 0) return true;
+    // Wrong diagonal: complement mode tests (c+1, p+1) first, matching mode (c-1, p+1).
+    const bool firstPasses =
+        matching ? isColumnPairAlmostComplementary(c - 1, p + 1, matching, 1)
+                 : isColumnPairAlmostComplementary(c + 1, p + 1, matching, 1);
+    if (checkAntiNeighborMode == 2 && firstPasses) return false;
+    if (checkAntiNeighborMode == 1 && !firstPasses) return true;
+    const bool secondPasses =
+        matching ? isColumnPairAlmostComplementary(c + 1, p - 1, matching, 1)
+                 : isColumnPairAlmostComplementary(c - 1, p - 1, matching, 1);
+    return !secondPasses;
+}
+
+void HashCorrelationFinder3::storePair(int x, int y) {
+    if (x == y) return;
+    const int lo = std::min(x, y), hi = std::max(x, y);
+    ERROR_IF(lo < 0 || static_cast<size_t>(lo) >= resultBins->size(),
+             "Internal error: no result bin for column " << lo + 1);
+    std::optional<Vec<int> >& bin = (*resultBins)[lo];
+    if (!bin) bin.emplace();
+    bin->push_back(hi);
+}
+
+void HashCorrelationFinder3::storeClusters(
+    const SingleLinkage2DProgressiveFilter::ClusterList& clusters) {
+    for (const Vec<std::pair<int, int> >& cluster : clusters)
+        for (const std::pair<int, int>& pair : cluster) storePair(pair.first, pair.second);
+}
+
+// ---- results ----
+
+SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() const {
+    SingleLinkage2DProgressiveFilter filter(clusterFilter);
+    filter.flushAll();
+    filter.setDiscardCount(0);
+    filter.setPc(0);
+    filter.setActive(true);
+    return filter;
+}
+
+void HashCorrelationFinder3::appendCorrelations(
+    const SingleLinkage2DProgressiveFilter::ClusterList& clusters, Vec<Correlation>& out) const {
+    for (const Vec<std::pair<int, int> >& cluster : clusters)
+        for (const std::pair<int, int>& pair : cluster)
+            out.push_back(Correlation(std::min(pair.first, pair.second),
+                                      std::max(pair.first, pair.second)));
+}
+
+Vec<Correlation> HashCorrelationFinder3::getResults() {
+    for (std::optional<Vec<int> >& bin : *resultBins)
+        if (bin) std::sort(bin->begin(), bin->end());
+    SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
+    Vec<Correlation> result;
+    unsigned long count = 0;
+    for (size_t i = 0; i < resultBins->size(); ++i) {
+        const std::optional<Vec<int> >& bin = (*resultBins)[i];
+        if (!bin) continue;
+        const int col = static_cast<int>(i);
+        for (size_t k = 0; k < bin->size(); ++k) {
+            const int p = (*bin)[k];
+            if (k > 0 && (*bin)[k - 1] == p) continue;  // each partner once
+            if (removeIsolated) {
+                bool keep = (stemLengthMin == 3 && !isCorrelationIsolated3(col, p)) ||
+                            (stemLengthMin == 2 && !isCorrelationIsolated2(col, p));
+                if (!keep) continue;
+            }
+            if (filter.getPc() != col) appendCorrelations(filter.movePc(col), result);
+            filter.add(p);
+            ++count;
+        }
+    }
+    appendCorrelations(filter.flushAll(), result);
+    std::cout << "# Number of unfiltered alignment column pairs: " << count
+              << ". Count after applying cluster filter:" << result.size() << std::endl;
+    return result;
+}
+
+Vec<Vec<Correlation> > HashCorrelationFinder3::getResultClusters() const {
+    SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
+    Vec<Vec<Correlation> > clusters;
+    auto take = [&](const SingleLinkage2DProgressiveFilter::ClusterList& released) {
+        for (const Vec<std::pair<int, int> >& cluster : released) {
+            Vec<Correlation> group;
+            for (const std::pair<int, int>& pair : cluster)
+                group.push_back(Correlation(std::min(pair.first, pair.second),
+                                            std::max(pair.first, pair.second)));
+            clusters.push_back(group);
+        }
+    };
+    for (size_t i = 0; i < resultBins->size(); ++i) {
+        const std::optional<Vec<int> >& bin = (*resultBins)[i];
+        if (!bin) continue;
+        Vec<int> partners = *bin;
+        std::sort(partners.begin(), partners.end());
+        partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+        for (int p : partners) {
+            if (filter.getPc() != static_cast<int>(i)) take(filter.movePc(static_cast<int>(i)));
+            filter.add(p);
+        }
+    }
+    take(filter.flushAll());
+    return clusters;
+}
+
+bool HashCorrelationFinder3::isCorrelationFound(int i, int j) const {
+    if (i < 0 || static_cast<size_t>(i) >= resultBins->size()) return false;
+    const std::optional<Vec<int> >& bin = (*resultBins)[i];
+    if (!bin) return false;
+    return std::find(bin->begin(), bin->end(), j) != bin->end();
+}
+
+bool HashCorrelationFinder3::isCorrelationIsolated2(int a, int b) const {
+    if (reverseMode) {
+        if (b - a <= 2) return true;
+        return !isCorrelationFound(a - 1, b + 1) && !isCorrelationFound(a + 1, b - 1);
+    }
+    return !isCorrelationFound(a - 1, b - 1) && !isCorrelationFound(a + 1, b + 1);
+}
+
+bool HashCorrelationFinder3::isCorrelationIsolated3(int a, int b) const {
+    if (reverseMode) {
+        if (b - a <= 2) return true;
+        if (isCorrelationFound(a - 1, b + 1) &&
+            (isCorrelationFound(a + 1, b - 1) || isCorrelationFound(a - 2, b + 2)))
+            return false;
+        if (isCorrelationFound(a + 1, b - 1) && isCorrelationFound(a + 2, b - 2) && b - a > 4)
+            return false;
+        return true;
+    }
+    if (isCorrelationFound(a - 1, b - 1) &&
+        (isCorrelationFound(a + 1, b + 1) || isCorrelationFound(a - 2, b - 2)))
+        return false;
+    if (isCorrelationFound(a + 1, b + 1) && isCorrelationFound(a + 2, b + 2)) return false;
+    return true;
+}
+
+Vec<Correlation> HashCorrelationFinder3::filterIsolatedCorrelation3(
+    const Vec<Correlation>& correlations) const {
+    Vec<Correlation> kept;
+    for (const Correlation& c : correlations)
+        if (!isCorrelationIsolated3(c.getStart(), c.getStop())) kept.push_back(c);
+    return kept;
+}
+
+Vec<Correlation> HashCorrelationFinder3::filterNeighborCorrelations(
+    const Vec<Correlation>& correlations) const {
+    Vec<Correlation> kept;
+    for (const Correlation& c : correlations)
+        if (!isCorrelationIsolated2(c.getStart(), c.getStop())) kept.push_back(c);
+    return kept;
+}
+
+void HashCorrelationFinder3::writeRawResults(std::ostream& os, int split) const {
+    prepareBlocks();
+    const int total = maf->getTotalLength();
+    const int m = std::max(0, std::min(split, static_cast<int>(resultBins->size())));
+    const size_t blocks = m < total ? static_cast<size_t>(maf->getAlignmentId(m)) : maf->size();
+    const std::string& reference = maf->getRefAssembly();
+    int c = 0;
+    for (size_t a = 0; a < blocks; ++a) {
+        const unsigned long length = (*maf)[a].getLength();
+        for (unsigned long k = 1; k <= length; ++k, ++c) {
+            ERROR_IF(c >= total, "Internal error in getMatchPairCountHash3");
+            const std::optional<Vec<int> >& bin = (*resultBins)[c];
+            if (!bin) {
+                os << c + 1 << " no hits." << std::endl;
+                continue;
+            }
+            os << c + 1 << " ( " << maf->getAssemblyPosition(c, reference) + 1 << "," << a + 1
+               << "," << k << " ) : ";
+            for (int p : *bin) {
+                int bp = blockOf(p);
+                os << p + 1 << " ( " << bp + 1 << " ) "
+                   << maf->getCommonAssembliesHash(static_cast<int>(a), bp) << " ; ";
+            }
+            os << std::endl;
+        }
+    }
+}
+
+// ---- search areas and densities ----
+
+bool HashCorrelationFinder3::isBlockPairSearchable(int block1, int block2) const {
+    const unsigned long rows1 = (*maf)[block1].size();
+    const unsigned long rows2 = (*maf)[block2].size();
+    if (rows1 < nonGapMin || rows2 < nonGapMin) return false;
+    if (block1 == block2) return true;
+    const size_t common = maf->getCommonAssemblies(block1, block2).size();
+    return common == rows1 || common == rows2;
+}
+
+unsigned long HashCorrelationFinder3::computeBlockPairSearchArea(int block1, int block2) const {
+    return isBlockPairSearchable(block1, block2) ? 1 : 0;
+}
+
+std::map<std::string, unsigned long> HashCorrelationFinder3::getMatchPairCountHash3(int) const {
+    ERROR("Densities are not available in this build yet.");
+}
+
+DensityMap HashCorrelationFinder3::computeDensities(int, bool, std::ostream*) const {
+    ERROR("Densities are not available in this build yet.");
+}
+
+void HashCorrelationFinder3::augmentDensities(DensityMap&, int) const {
+    ERROR("Densities are not available in this build yet.");
+}
+
+// ---- stem significance ----
+
+double HashCorrelationFinder3::computeLogPValue(const Stem&) const {
+    ERROR("P values are not available in this build yet.");
+}
+
+double HashCorrelationFinder3::computeForwardLogPValue(const Stem&) const {
+    ERROR("P values are not available in this build yet.");
+}

@@ -1,0 +1,189 @@
+// src/search/HashCorrelationFinder3.h
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "search/CorrelationFinder.h"
+#include "stems/SingleLinkage2DProgressiveFilter.h"
+
+class MAFSearchTables3;
+
+// One entry of the per-column search queue: the size of a candidate set, its table key (filled
+// only where a message shows it), the two rows whose letters chose the table, and the table's
+// slot in the search tables. Ordered by ascending score.
+class RankedSolution7 {
+public:
+    RankedSolution7();
+    RankedSolution7(double score, const std::string& key, unsigned long first,
+                    unsigned long second, unsigned long third);
+    virtual ~RankedSolution7();
+    bool operator<(const RankedSolution7& other) const { return score < other.score; }
+
+    double score;
+    std::string key;
+    unsigned long first;
+    unsigned long second;
+    unsigned long third;
+};
+
+// Finds, for every alignment column, the columns whose characters pair with it (complementary,
+// or equal in matching mode) in every assembly both share: candidates come from intersecting the
+// search tables of several assembly triples and are confirmed by the exact column-pair test.
+// Column ids are 0-based over the whole alignment; a pair (i, j), i < j, is stored as j in bin i.
+class HashCorrelationFinder3 : public CorrelationFinder {
+public:
+    HashCorrelationFinder3(const MAFAlignment* maf, const MAFSearchTables3* tables,
+                           ResultBins* resultBins);
+    HashCorrelationFinder3(const HashCorrelationFinder3& other);
+    ~HashCorrelationFinder3() override;
+
+    void augmentDensities(DensityMap& densities, int split) const override;
+    DensityMap computeDensities(int split, bool addPseudoDensities,
+                                std::ostream* out) const override;
+    double computeLogPValue(const Stem& stem) const override;
+    double computeForwardLogPValue(const Stem& stem) const override;
+    unsigned long getBasepairTypeMin() const override;
+    const SingleLinkage2DProgressiveFilter& getClusterFilter() const override;
+    const MAFAlignment* getMaf() const override;
+    void run() override;
+    void run(const ser_blocked_range<int>& range) override;
+    Vec<Correlation> getResults() override;
+    void setBasepairTypeMin(unsigned long n) override;
+    void setCheckAntiNeighborMode(int mode) override;
+    void setClusterCutoffAndInit(int cutoff) override;
+    void setClusterFilterActive(bool active) override;
+    void setClusterFilterSizeMin(unsigned long n) override;
+    void setComplementMode(bool mode) override;
+    void setCorrDistMin(int distance) override;
+    void setNonGapMin(unsigned long n) override;
+    void setOutIntervall(int columns) override;
+    void setReverseMode(bool mode) override;
+    void setSearchColumnMax(unsigned long n) override;
+    void setSearchColumnSplit(int column) override;
+    void setStemLengthMin(int length) override;
+    void setVerbose(int level) override;
+    void writeRawResults(std::ostream& os, int split) const override;
+
+    virtual HashCorrelationFinder3& operator=(const HashCorrelationFinder3& other);
+    virtual void copy(const HashCorrelationFinder3& other);
+    // Largest row count of any block (the arguments are not used).
+    virtual unsigned int findHighestSequenceCount(int begin, int end) const;
+    // The pairs of the result bins grouped as the clusters a fresh working filter releases.
+    virtual Vec<Vec<Correlation> > getResultClusters() const;
+    virtual int getStemLengthMin() const;
+    virtual int getVerbose() const;
+    // The correlations (column ids) that are part of three consecutive found pairs.
+    virtual Vec<Correlation> filterIsolatedCorrelation3(const Vec<Correlation>& correlations) const;
+    // The correlations (column ids) with at least one found helix neighbour.
+    virtual Vec<Correlation> filterNeighborCorrelations(const Vec<Correlation>& correlations) const;
+    virtual bool isBlockPairSearchable(int block1, int block2) const;
+    virtual unsigned long computeBlockPairSearchArea(int block1, int block2) const;
+    virtual void setAdjacentMode(bool mode);
+    virtual void setDefaultValues();
+    virtual void setRemoveIsolated(bool mode);
+    virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
+    virtual bool validate() const;
+
+    // The partners of column c found through the tables and confirmed by the exact test, in
+    // ascending order, written to partners. slice holds the query characters (complemented in
+    // complement mode), one per name of names; queue is working space.
+    void searchMafColumn(const std::string& slice, const std::vector<std::string>& names, int c,
+                         Vec<RankedSolution7>& queue, Vec<int>& partners);
+
+    // The column-pair test over the assemblies both columns' blocks share; gives exactly what
+    // MAFAlignmentTools::isColumnPairAlmostComplementary gives with this finder's G-U and gap
+    // fractions, without building slices or assembly sets.
+    bool isColumnPairAlmostComplementary(int i, int j, bool complementFirst,
+                                         unsigned long basepairTypeMin) const;
+
+    bool isCorrelationFound(int i, int j) const;
+    bool isCorrelationIsolated2(int a, int b) const;
+    bool isCorrelationIsolated3(int a, int b) const;
+
+    unsigned long getMatchCount() const { return matchCount; }
+    const std::map<std::string, unsigned long>& getHashMatchCounts() const {
+        return hashMatchCounts;
+    }
+
+    // Accumulated over every search of the process.
+    static unsigned long matchPairCount;
+    static std::map<std::string, unsigned long> matchPairCountHash;
+
+private:
+    // How the rows of one assembly layout (the names of a block's rows, or of a slice) meet the
+    // search tables and other layouts; built once per distinct layout and reused.
+    struct Layout {
+        std::vector<std::string> names;
+        int refRow;                     // first row of the reference, -1 without
+        std::vector<int> ids;           // table assembly id per row, -1 outside the tables
+        std::vector<signed char> pairKind;  // per row pair i * n + j: PAIR_* below
+        std::map<std::string, unsigned int> rowOf;  // assembly -> its last row
+    };
+    enum { PAIR_NONE = 0, PAIR_INDEXED = 1, PAIR_BY_KEY = 2 };
+    struct RowPairs {
+        uint32_t offset;
+        uint32_t count;
+    };
+
+    int findLayout(const std::vector<std::string>& names) const;
+    void prepareBlocks() const;
+    int blockOf(int col) const;
+    const RowPairs& commonRows(int layout1, int layout2) const;
+    void searchColumn(const std::string& slice, const Layout& layout, int c,
+                      Vec<RankedSolution7>& queue, Vec<int>& partners);
+    bool passesNeighborChecks(int c, int p);
+    void storePair(int x, int y);
+    void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
+    void appendCorrelations(const SingleLinkage2DProgressiveFilter::ClusterList& clusters,
+                            Vec<Correlation>& out) const;
+    SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
+    void writeRejectedPair(int c, int p) const;
+
+    const MAFAlignment* maf;
+    ResultBins* resultBins;
+    const MAFSearchTables3* tables;
+    unsigned long basepairTypeMin;
+    std::string alphabet;
+    unsigned long nonGapMin;
+    unsigned long distinctMin;
+    int corrDistMin;
+    int outIntervall;
+    double guFractionMax;
+    double gapFractionMax;
+    bool complementMode;
+    int stemLengthMin;
+    bool removeIsolated;
+    bool reverseMode;
+    unsigned long searchColumnMax;
+    int searchColumnSplit;
+    int verbose;
+    std::set<std::string> assemblies;
+    SingleLinkage2DProgressiveFilter clusterFilter;
+    bool adjacentMode;
+    unsigned long matchCount;
+    std::map<std::string, unsigned long> hashMatchCounts;
+    bool neighborCheck;
+    int checkAntiNeighborMode;
+
+    // Caches of the search, rebuilt from the alignment and the tables when first needed.
+    mutable bool blocksPrepared;
+    mutable std::vector<int> colStarts;      // column id of each block's column 0
+    mutable std::vector<int> blockLayout;    // layout of each block
+    mutable std::vector<Layout> layouts;
+    mutable std::map<std::vector<std::string>, int> layoutIds;
+    mutable std::unordered_map<uint64_t, RowPairs> rowPairIndex;
+    mutable std::vector<std::pair<uint32_t, uint32_t> > rowPairPool;
+    mutable int lastBlocks[2];  // blocks of the last columns looked up
+    mutable int nextMemo;
+    mutable uint64_t lastLayoutPair;
+    mutable const RowPairs* lastRowPairs;
+    std::vector<unsigned long> blockMatchCounts;  // accepted pairs per block of the running search
+    Vec<int> candidates;
+    Vec<int> scratch;
+};

@@ -1,0 +1,372 @@
+// tests/search/HashCorrelationFinder3Test.cpp
+#include "search/HashCorrelationFinder3.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "SearchTestAlignments.h"
+#include "SyntheticMaf.h"
+#include "align/MAFAlignment.h"
+#include "align/MAFAlignmentTools.h"
+#include "index/MAFSearchTables3.h"
+
+namespace {
+
+const std::vector<std::string> NAMES = {"hg18",  "mm8",    "panTro", "rn4",    "canFam",
+                                        "bosTau", "galGal", "monDom", "xenTro", "danRer",
+                                        "fr2",    "oryLat"};
+
+std::vector<std::string> firstNames(size_t n) {
+    return std::vector<std::string>(NAMES.begin(), NAMES.begin() + n);
+}
+
+// An alignment, its tables and a finder set up for a quiet search without the cluster filter.
+struct Search {
+    MAFAlignment maf;
+    MAFSearchTables3 tables;
+    ResultBins bins;
+    std::unique_ptr<HashCorrelationFinder3> finder;
+
+    void build(const std::vector<TestBlock>& blocks, int ambiguityMode = 1) {
+        buildTestAlignment(maf, blocks);
+        init(testAssemblies(blocks), ambiguityMode);
+    }
+    void init(const std::set<std::string>& names, int ambiguityMode) {
+        tables.setAmbiguityMode(ambiguityMode);
+        tables.setMAF(&maf);
+        tables.setVerbose(0);
+        tables.createSearchHashTable(&maf, names, "hg18");
+        bins.assign(maf.getTotalLength(), Vec<int>());
+        finder.reset(new HashCorrelationFinder3(&maf, &tables, &bins));
+        finder->setVerbose(0);
+        finder->setClusterFilterActive(false);
+        finder->setNonGapMin(3);
+        finder->setOutIntervall(0);
+    }
+    void run() { finder->run(ser_blocked_range<int>(0, maf.getTotalLength())); }
+    std::string runCaptured(int verbose) {
+        finder->setVerbose(verbose);
+        testing::internal::CaptureStdout();
+        run();
+        return testing::internal::GetCapturedStdout();
+    }
+    // The distinct partners stored for column c.
+    Vec<int> partners(int c) const {
+        Vec<int> p;
+        if (bins[c]) p = *bins[c];
+        std::sort(p.begin(), p.end());
+        p.erase(std::unique(p.begin(), p.end()), p.end());
+        return p;
+    }
+};
+
+const std::string F = "AAAAAA";  // a conserved filler column of six rows
+const std::string X = "ACGTAC";
+const std::string XC = "TGCATG";  // its complement
+
+}  // namespace
+
+TEST(HashCorrelationFinder3, PairTestCountsTypesGapsAndWobbles) {
+    struct Case { std::string s1, s2; bool complementFirst; unsigned long bpMin; bool pass; } cases[] = {
+        {"AAAAAA", "TTTTTT", false, 2, false},  // one pair type
+        {"AAAAAA", "TTTTTT", false, 1, true},
+        {"AAAAAG", "TTTTTT", false, 2, true},   // G-U adds a type, share 1/6
+        {"GGGAAA", "TTTTTT", false, 2, true},   // G-U share 0.5 is allowed
+        {"GGGGAA", "TTTTTT", false, 2, false},  // 4/6 is not
+        {"AAAAGN", "TTTTCC", false, 2, true},   // upper-case N counts as a gap
+        {"AAAAGn", "TTTTCC", false, 2, false},  // lower-case n pairs with nothing
+        {"AAAAGA", "TTTTCC", false, 1, false},  // A/C fails at once
+        {"AAUUGC", "UUAACG", false, 4, true},   // A-U and U-A are types of their own
+        {"acgtac", "TGCATG", false, 2, true},   // compared upper-cased
+        {"ACGTACGT--", "TGCATGCAAA", false, 2, true},   // gap share 0.2
+        {"ACGTAC.T--", "TGCATGCAAA", false, 2, false},  // 0.3
+        {"ACGTAC", "ACGTAC", true, 2, true},    // matching columns
+        {"ACGTAC", "ACGTAA", true, 2, false},
+        {"acgtac", "acgtac", true, 2, false},   // only upper case is complemented
+    };
+    for (const Case& c : cases) {
+        Search s;
+        s.build({{firstNames(c.s1.size()), {c.s1, c.s2}}});
+        EXPECT_EQ(s.finder->isColumnPairAlmostComplementary(0, 1, c.complementFirst, c.bpMin),
+                  c.pass)
+            << c.s1 << " " << c.s2;
+        EXPECT_EQ(MAFAlignmentTools::isColumnPairAlmostComplementary(
+                      s.maf, 0, 1, 0.5, 0.2, c.complementFirst, c.bpMin),
+                  c.pass)
+            << c.s1 << " " << c.s2;
+    }
+}
+
+TEST(HashCorrelationFinder3, PairTestUsesSharedAssembliesAndTheirLastRows) {
+    // Shared: hg18, mm8, panTro; the second block has two mm8 rows and the last one counts.
+    Search s;
+    s.build({{{"hg18", "mm8", "rn4", "panTro"}, {"ACGT"}},
+             {{"hg18", "panTro", "mm8", "mm8", "canFam"}, {"TAAGC"}}});
+    EXPECT_TRUE(s.finder->isColumnPairAlmostComplementary(0, 1, false, 3));
+    EXPECT_TRUE(MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, 0, 1, 0.5, 0.2, false, 3));
+    EXPECT_FALSE(s.finder->isColumnPairAlmostComplementary(0, 1, false, 4));
+}
+
+TEST(HashCorrelationFinder3, ConservedAndSparseColumnsAreNotSearched) {
+    const std::vector<std::string> columns = {
+        "AaAAAAAAAAA-",  // conserved, mixed case
+        "ACGTACGTA---",  // 9 residues
+        "ACGTACGTACGT",
+    };
+    struct Case { unsigned long nonGapMin; bool second; } cases[] = {{10, false}, {9, true}};
+    for (const Case& c : cases) {
+        Search s;
+        s.build({{firstNames(12), columns}});
+        s.finder->setNonGapMin(c.nonGapMin);
+        std::string out = s.runCaptured(4);
+        EXPECT_EQ(out.find("# Searching column 1:"), std::string::npos);
+        EXPECT_EQ(out.find("# Searching column 2:") != std::string::npos, c.second) << out;
+        EXPECT_NE(out.find("# Searching column 3: TGCATGCATGCA\n"), std::string::npos) << out;
+    }
+}
+
+TEST(HashCorrelationFinder3, PartnersCloserThanCorrDistMinAreRejected) {
+    struct Case { int corrDistMin; Vec<int> partners; } cases[] = {
+        {3, {3, 4}}, {2, {2, 3, 4}}, {0, {1, 2, 3, 4}}};
+    for (const Case& c : cases) {
+        Search s;
+        s.build({{firstNames(6), {X, XC, XC, XC, XC}}});
+        s.finder->setCorrDistMin(c.corrDistMin);
+        s.run();
+        EXPECT_EQ(s.partners(0), c.partners) << c.corrDistMin;
+        for (int col = 1; col < 5; ++col) EXPECT_TRUE(s.partners(col).empty());
+    }
+}
+
+TEST(HashCorrelationFinder3, InnerPairsNeedAHelixNeighbourButEndColumnsDoNot) {
+    const std::string y = "CAGTCA", yc = "GTCAGT", z = "GACTGA", zc = "CTGACT";
+    Search lone;
+    lone.build({{firstNames(6), {X, F, y, F, F, yc, F, XC}}});
+    lone.run();
+    EXPECT_EQ(lone.partners(0), Vec<int>{7});  // first and last column: no neighbour check
+    EXPECT_TRUE(lone.partners(2).empty());
+
+    Search helix;
+    helix.build({{firstNames(6), {X, F, y, z, zc, yc, F, XC}}});
+    helix.run();
+    EXPECT_EQ(helix.partners(0), Vec<int>{7});
+    EXPECT_EQ(helix.partners(2), Vec<int>{5});  // (3, 4) continues the helix
+    EXPECT_TRUE(helix.partners(3).empty());     // itself too close
+}
+
+TEST(HashCorrelationFinder3, SplitSearchesOnlyAcrossTheTwoParts) {
+    struct Case { int split; Vec<int> partners; } cases[] = {{3, {3, 4}}, {0, {1, 2, 3, 4}}};
+    for (const Case& c : cases) {
+        Search s;
+        s.build({{firstNames(6), {X, XC, XC, XC, XC}}});
+        s.finder->setCorrDistMin(1);
+        s.finder->setSearchColumnSplit(c.split);
+        s.run();
+        EXPECT_EQ(s.partners(0), c.partners) << c.split;
+        for (int col = 1; col < 5; ++col) EXPECT_TRUE(s.partners(col).empty());
+    }
+}
+
+TEST(HashCorrelationFinder3, SearchColumnMaxCountsOnlyLargeIntersections) {
+    Search s;
+    s.build({{{"hg18", "mm8", "rn4"}, {"ACG"}},
+             {{"hg18", "mm8", "rn4", "panTro"}, {"TGCA", "TGCA", "TGCA", "ACGT"}}});
+    s.finder->setSearchColumnMax(2);
+    s.finder->setCorrDistMin(100);  // nothing is accepted: only the skipped columns count
+    const unsigned long before = HashCorrelationFinder3::matchPairCount;
+    std::string out = s.runCaptured(2);
+    EXPECT_NE(out.find("# Ignored column: 1 TGC Too many possible columns to be searched in only "
+                       "one set ( 3 )\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("# Ignored column: 5 TGCA Too many possible columns to be searched ( 3 )\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(s.finder->getMatchCount(), 3u);
+    EXPECT_EQ(HashCorrelationFinder3::matchPairCount - before, 3u);
+}
+
+TEST(HashCorrelationFinder3, ProgressLinesFollowTheIntervalAndKeepThreeDigits) {
+    Search s;
+    s.build({{firstNames(6), {F, F, F, F, F}}});
+    s.finder->setOutIntervall(2);
+    std::string out = s.runCaptured(1);
+    EXPECT_EQ(out,
+              "# Starting search for complementary alignment columns in region 1 - 5 ...\n"
+              "# Progress: Column 1 ( 1 - 5 , 0%).\n"
+              "# Progress: Column 3 ( 1 - 5 , 40%).\n"
+              "# Progress: Column 5 ( 1 - 5 , 80%).\n");
+    s.finder->setOutIntervall(1);
+    testing::internal::CaptureStdout();
+    s.finder->run(ser_blocked_range<int>(1, 4));
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("# Progress: Column 3 ( 2 - 4 , 33.3%).\n"), std::string::npos) << out;
+    EXPECT_EQ(std::cout.precision(), 3);
+    std::cout.precision(6);
+    s.finder->setOutIntervall(0);
+    out = s.runCaptured(1);
+    EXPECT_EQ(out.find("Progress"), std::string::npos);
+}
+
+TEST(HashCorrelationFinder3DeathTest, MatchingModeAndAntiNeighbourModeAreChecked) {
+    Search matching;
+    matching.build({{firstNames(6), {X, F, F, F, X}}});
+    matching.finder->setComplementMode(false);
+    EXPECT_EXIT(matching.run(), ::testing::ExitedWithCode(1),
+                "When looking for matching alignment columns, reverse-mode has to be false.");
+    Search anti;
+    anti.build({{firstNames(6), {F, X, F, F, F, XC, F}}});
+    anti.finder->setCheckAntiNeighborMode(3);
+    EXPECT_EXIT(anti.run(), ::testing::ExitedWithCode(1),
+                "Invalid anti-neighdbor mode. Must be between 0 and 2.");
+}
+
+TEST(HashCorrelationFinder3, ResultsPassTheClusterFilterAndFlushAtTheEnd) {
+    MAFAlignment maf;
+    ResultBins bins(400, Vec<int>());
+    bins[10] = Vec<int>{50, 50};  // the same partner twice counts once
+    bins[11] = Vec<int>{49};
+    bins[12] = Vec<int>{48};     // a helix on the diagonal x + y = 60
+    bins[20] = Vec<int>{300};    // alone: expires when the filter moves on
+    bins[380] = Vec<int>{390};   // alone, but still open at the end
+    HashCorrelationFinder3 finder(&maf, nullptr, &bins);
+    finder.setClusterCutoffAndInit(40);
+    finder.setClusterFilterActive(false);
+    finder.setClusterFilterSizeMin(2);
+    testing::internal::CaptureStdout();
+    Vec<Correlation> result = finder.getResults();
+    std::string out = testing::internal::GetCapturedStdout();
+    std::vector<std::pair<int, int> > pairs;
+    for (const Correlation& c : result) pairs.push_back(std::make_pair(c.getStart(), c.getStop()));
+    EXPECT_EQ(pairs, (std::vector<std::pair<int, int> >{{12, 48}, {11, 49}, {10, 50}, {380, 390}}));
+    EXPECT_EQ(out, "# Number of unfiltered alignment column pairs: 5. Count after applying "
+                   "cluster filter:4\n");
+    EXPECT_EQ(finder.getResults().size(), 4u);  // repeatable
+
+    ResultBins empty(50, Vec<int>());
+    HashCorrelationFinder3 none(&maf, nullptr, &empty);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(none.getResults().empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "# Number of unfiltered alignment column pairs: 0. Count after applying cluster "
+              "filter:0\n");
+}
+
+TEST(HashCorrelationFinder3, RawResultsListTheBinsOfTheFirstPart) {
+    Search s;
+    s.build({{{"hg18", "mm8", "rn4"}, {"ACG", "CGT"}}, {{"hg18", "mm8"}, {"AC", "GT"}}});
+    s.bins[0] = Vec<int>{3};
+    s.bins[1].reset();
+    std::ostringstream all, first;
+    s.finder->writeRawResults(all, 4);
+    EXPECT_EQ(all.str(), "1 ( 1,1,1 ) : 4 ( 2 ) hg18_mm8 ; \n2 no hits.\n3 ( 3,2,1 ) : \n"
+                         "4 ( 4,2,2 ) : \n");
+    s.finder->writeRawResults(first, 2);
+    EXPECT_EQ(first.str(), "1 ( 1,1,1 ) : 4 ( 2 ) hg18_mm8 ; \n2 no hits.\n");
+}
+
+// The pairs found through the tables equal those of a scan over all column pairs that applies
+// the same candidate rule (membership in the table set of every row pair) and the plain tests.
+TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
+    SyntheticMafOptions options;
+    options.seed = 11;
+    options.species = 8;
+    options.columns = 3000;
+    options.helices = 6;
+    options.helixLength = 6;
+    SyntheticAlignment synthetic = makeSyntheticAlignment(options);
+    std::vector<TestRows> rows;
+    std::set<std::string> names;
+    for (const SyntheticBlock& block : synthetic.blocks) {
+        TestRows r;
+        for (const std::pair<int, std::string>& row : block.rows) {
+            r.first.push_back(synthetic.species[row.first]);
+            r.second.push_back(row.second);
+            names.insert(synthetic.species[row.first]);
+        }
+        rows.push_back(r);
+    }
+    for (int mode = 1; mode <= 2; ++mode) {
+        Search s;
+        buildTestAlignmentFromRows(s.maf, rows, "hg38");
+        s.tables.setAmbiguityMode(mode);
+        s.tables.setMAF(&s.maf);
+        s.tables.setVerbose(0);
+        s.tables.createSearchHashTable(&s.maf, names, "hg38");
+        s.bins.assign(s.maf.getTotalLength(), Vec<int>());
+        s.finder.reset(new HashCorrelationFinder3(&s.maf, &s.tables, &s.bins));
+        s.finder->setVerbose(0);
+        s.finder->setClusterFilterActive(false);
+        s.finder->setNonGapMin(5);
+        s.finder->setOutIntervall(0);
+        s.run();
+
+        const int length = s.maf.getTotalLength();
+        auto plain = [&](int i, int j, unsigned long bpMin) {
+            return MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, i, j, 0.5, 0.2, false,
+                                                                      bpMin);
+        };
+        ResultBins expected(length, Vec<int>());
+        unsigned long expectedCount = 0;
+        std::vector<int> hits(length);
+        for (int c = 0; c < length; ++c) {
+            std::string slice = s.maf.getSlice(c);
+            std::string residues;
+            for (char x : slice)
+                if (x != '-' && x != '.') residues += static_cast<char>(toupper(x));
+            if (residues.find_first_not_of(residues[0]) == std::string::npos) continue;
+            slice = NucleotideTools::dnaComplement(slice);
+            if (residues.size() < 5) continue;
+            const std::vector<std::string> rowNames = s.maf.getAlignmentAssemblies(s.maf.getAlignmentId(c));
+            const int ref = static_cast<int>(std::find(rowNames.begin(), rowNames.end(), "hg38") - rowNames.begin());
+            const char r = static_cast<char>(toupper(slice[ref]));
+            if (slice.size() < 3 || r == '-') continue;
+            std::vector<const SortedCompressedSequence2*> sets;
+            for (size_t i = 0; i < slice.size(); ++i)
+                for (size_t j = i + 1; j < slice.size(); ++j) {
+                    if (static_cast<int>(i) == ref || static_cast<int>(j) == ref) continue;
+                    char ci = static_cast<char>(toupper(slice[i])), cj = static_cast<char>(toupper(slice[j]));
+                    if (ci == '-' || cj == '-' || (ci == r && cj == r)) continue;
+                    std::string key = MAFSearchTables3::createHashTableHash("hg38", rowNames[i], rowNames[j], r, ci, cj);
+                    if (s.tables.findPositionHash(key) != s.tables.getPositionHash().end())
+                        sets.push_back(&s.tables.getSet(key));
+                }
+            if (sets.empty()) continue;
+            std::fill(hits.begin(), hits.end(), 0);
+            for (const SortedCompressedSequence2* set : sets)
+                for (int p : set->toVector()) ++hits[p];
+            for (int p = 0; p < length; ++p) {
+                if (hits[p] != static_cast<int>(sets.size()) || std::abs(c - p) < 3) continue;
+                if (!plain(c, p, 2)) continue;
+                if (c > 0 && c + 1 < length && p > 0 && p + 1 < length &&
+                    !plain(c + 1, p - 1, 1) && !plain(c - 1, p + 1, 1))
+                    continue;
+                ++expectedCount;
+                expected[std::min(c, p)]->push_back(std::max(c, p));
+            }
+        }
+        size_t found = 0;
+        for (int c = 0; c < length; ++c) {
+            Vec<int> want = *expected[c];
+            std::sort(want.begin(), want.end());
+            want.erase(std::unique(want.begin(), want.end()), want.end());
+            EXPECT_EQ(s.partners(c), want) << "mode " << mode << " column " << c;
+            found += want.size();
+        }
+        EXPECT_EQ(s.finder->getMatchCount(), expectedCount);
+        EXPECT_GT(found, 0u);
+        // Every planted base pair is found; in mode 1 only those without a G-U pair.
+        for (const PlantedHelix& h : synthetic.helices)
+            for (int k = 0; k < h.length; ++k) {
+                if (mode == 1 && h.hasGU[k]) continue;
+                int left = static_cast<int>(h.leftStart) + k;
+                int right = static_cast<int>(h.rightStart) + h.length - 1 - k;
+                Vec<int> p = s.partners(left);
+                EXPECT_NE(std::find(p.begin(), p.end(), right), p.end())
+                    << "mode " << mode << " helix at " << h.leftStart << " pair " << k;
+            }
+    }
+}
