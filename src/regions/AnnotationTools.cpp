@@ -1,0 +1,91 @@
+// src/regions/AnnotationTools.cpp
+#include "regions/AnnotationTools.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <istream>
+#include <ostream>
+
+#include "util/Error.h"
+#include "util/InputFile.h"
+#include "util/StringTools.h"
+
+namespace {
+
+// A half-open window of positions; 64 bits so that an end near the int limit plus the slack
+// cannot wrap around.
+struct Window {
+    long long from;
+    long long to;
+    bool holds(int position) const { return position >= from && position < to; }
+};
+
+Window makeWindow(const std::string& start, const std::string& stop, int slack) {
+    return Window{std::max(static_cast<long long>(::stoi(start)) - slack, 0LL),
+                  static_cast<long long>(::stoi(stop)) + slack};
+}
+
+}  // namespace
+
+void AnnotationTools::annotateRegions(std::istream& in, std::ostream& out,
+                                      const Vec<Correlation>& correlations,
+                                      const std::string& chrom1, const std::string& chrom2,
+                                      int slack) const {
+    std::cout << "# " << "Starting annotate regions!" << std::endl;
+    const uint64_t lastCol =
+        std::max({chrom1Col, start1Col, stop1Col, chrom2Col, start2Col, stop2Col});
+    std::string line;
+    while (std::getline(in, line)) {
+        // A file with CRLF line ends gives the same output lines as one with LF ends.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        if (line[0] == '#') {
+            out << line << "\n";
+            continue;
+        }
+        const std::vector<std::string> tokens = getTokens(line);
+        if (tokens.size() <= lastCol) {
+            std::cout << "# " << "AnnotateTools: Ignoring weird line in BED format file: " << line
+                      << std::endl;
+            continue;
+        }
+        const std::string& c1 = tokens[chrom1Col];
+        const std::string& c2 = tokens[chrom2Col];
+        const Window w1 = makeWindow(tokens[start1Col], tokens[stop1Col], slack);
+        const Window w2 = makeWindow(tokens[start2Col], tokens[stop2Col], slack);
+        const bool forward = c1 == chrom1 && c2 == chrom2;
+        const bool backward = c2 == chrom1 && c1 == chrom2;
+        long count = 0;
+        for (const Correlation& c : correlations) {
+            if ((forward && w1.holds(c.getStart()) && w2.holds(c.getStop())) ||
+                (backward && w2.holds(c.getStart()) && w1.holds(c.getStop()))) {
+                ++count;
+            }
+        }
+        out << line << " " << count << "\n";
+    }
+    std::cout << "# " << "Finished annotate regions!" << std::endl;
+}
+
+void annotateRegionsFromFiles(const std::string& annotateFileName,
+                              std::string& annotateOutFileName,
+                              const Vec<Correlation>& correlations, const std::string& chrom1,
+                              const std::string& chrom2, double clusterCutoff, int verbose) {
+    InputFile in(annotateFileName);
+    ERROR_IF(!in.isOpen(), "Error opening annotation file: " << annotateFileName);
+    if (annotateOutFileName.empty()) annotateOutFileName = annotateFileName + "_anno.bed";
+    std::ofstream out(annotateOutFileName, std::ios::out | std::ios::trunc);
+    ERROR_IF(!out.is_open(), "Error opening annotation output file: " << annotateOutFileName);
+    if (verbose > 0) {
+        std::cout << "# " << "Annotated regions read from " << annotateFileName
+                  << " are written to file " << annotateOutFileName << std::endl;
+    }
+    const int slack = static_cast<int>(std::ceil(clusterCutoff));
+    AnnotationTools tools;
+    tools.annotateRegions(in, out, correlations, chrom1, chrom2, slack);
+    out.close();
+    // A full disk must not pass for a complete annotation.
+    ERROR_IF(out.fail(), "Error writing annotation output file: " << annotateOutFileName);
+}
