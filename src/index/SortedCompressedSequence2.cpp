@@ -223,13 +223,14 @@ void SortedCompressedSequence2ConstIterator::interpretPosition() {
 }
 
 SortedCompressedSequence2ConstIterator& SortedCompressedSequence2ConstIterator::operator++() {
-    const std::vector<int8_t>& bytes = sequence->internal();
+    const std::vector<int8_t>& bytes = sequence->data;
     ++pos;
     if (pos >= bytes.size()) {
         value = 0;
         return *this;
     }
-    decodeEntry(bytes.data(), bytes.size(), sequence->internal2(), pos, value, restartIndex, false);
+    decodeEntry(bytes.data(), bytes.size(), sequence->absoluteValues, pos, value, restartIndex,
+                false);
     return *this;
 }
 

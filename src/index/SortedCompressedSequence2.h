@@ -97,6 +97,8 @@ public:
     virtual Vec<int> toVector() const;
 
 private:
+    friend class SortedCompressedSequence2ConstIterator;  // steps without virtual calls
+
     std::vector<int8_t> data;
     AbsoluteValueMap absoluteValues;
     uint64_t count;
