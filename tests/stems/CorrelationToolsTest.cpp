@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "stems/CorrelationTools.h"
+#include "StemListText.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ Vec<Correlation> correlations(const std::vector<Pair>& pairs) {
         result.push_back(c);
     }
     return result;
-}
-
-std::string describe(const Vec<Stem>& stems) {
-    std::string text;
-    for (const Stem& s : stems) {
-        text += std::to_string(s.getStart()) + "," + std::to_string(s.getStop()) + "," +
-                std::to_string(s.getLength()) + ";";
-    }
-    return text;
 }
 
 }  // namespace
