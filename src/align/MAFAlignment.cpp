@@ -1,12 +1,22 @@
 // src/align/MAFAlignment.cpp
 #include "align/MAFAlignment.h"
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <utility>
 
+#include "regions/IntervallIntSet.h"
 #include "util/Error.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
@@ -573,24 +583,435 @@ unsigned long MAFAlignment::pruneOverlapping() {
     return pruned;
 }
 
-void MAFAlignment::read(std::istream& in) {
-    (void)in;
-    ERROR("MAF reading is not available yet.");
+
+namespace {
+
+// While a MAF text is streamed at verbosity above 0, the messages of the reading loop are held
+// back: the line count comes first on standard output, and it is known only at the end of the
+// text. A fatal error on the way reads the rest of the text to count it, then shows everything.
+struct PendingOutput {
+    std::ostringstream text;
+    std::function<unsigned long()> countLines;
+};
+
+PendingOutput* pendingOutput = nullptr;
+
+std::ostream& out() {
+    if (pendingOutput) return pendingOutput->text;
+    return std::cout;
 }
 
-void MAFAlignment::read(std::istream& in, const BEDRegions& filter) {
-    (void)in;
-    (void)filter;
-    ERROR("MAF reading is not available yet.");
+void releasePendingOutput() {
+    if (!pendingOutput) return;
+    PendingOutput* pending = pendingOutput;
+    pendingOutput = nullptr;
+    const unsigned long lines = pending->countLines();
+    std::cout << "#  Read " << lines << " lines" << std::endl << pending->text.str() << std::flush;
 }
+
+[[noreturn]] void failRead(const std::string& message) {
+    releasePendingOutput();
+    ERROR(message);
+}
+
+// Whether the strict conversions accept the text; they end the process otherwise, and the held
+// back messages must be out before that.
+bool convertsStrictly(const std::string& text, bool integral) {
+    std::istringstream is(text);
+    if (!integral) {
+        double value = 0.0;
+        is >> value;
+        return !is.fail();
+    }
+    long double value = 0.0L;
+    is >> value;
+    return !is.fail() && value >= static_cast<long double>(LONG_MIN) &&
+           value <= static_cast<long double>(LONG_MAX) &&
+           static_cast<long double>(static_cast<long>(value)) == value;
+}
+
+long toLong(const std::string& text) {
+    if (pendingOutput && !convertsStrictly(text, true)) releasePendingOutput();
+    return ::stol(text);
+}
+
+double toDouble(const std::string& text) {
+    if (pendingOutput && !convertsStrictly(text, false)) releasePendingOutput();
+    return ::stod(text);
+}
+
+// The row texts of a large alignment are written once into fresh memory. In 4 KiB pages that
+// costs one page fault per page, which on common virtual machines is a large share of the whole
+// reading time. While a MAF text is read, the heap therefore grows in large steps, and each new
+// stretch is offered to the system for transparent huge pages (taken where the system grants
+// them on request; elsewhere the advice changes nothing).
+class HeapGrowth {
+public:
+    HeapGrowth() {
+        mallopt(M_TOP_PAD, static_cast<int>(GROWTH_STEP));
+        // Setting the pad fixes the mmap threshold; keep it where it would have adapted to.
+        mallopt(M_MMAP_THRESHOLD, static_cast<int>(MMAP_THRESHOLD));
+        advisedEnd = heapEnd();
+    }
+    ~HeapGrowth() { mallopt(M_TOP_PAD, static_cast<int>(DEFAULT_TOP_PAD)); }
+
+    // Advises the whole huge pages between the last advised end and the heap's end.
+    void update() {
+        const uintptr_t end = heapEnd() & ~(HUGE_PAGE - 1);
+        const uintptr_t start = (advisedEnd + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+        if (end <= start) return;
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+        advisedEnd = end;
+    }
+
+private:
+    static uintptr_t heapEnd() { return reinterpret_cast<uintptr_t>(sbrk(0)); }
+
+    static const uintptr_t HUGE_PAGE = 2u << 20;
+    static const size_t GROWTH_STEP = 64u << 20;
+    static const size_t MMAP_THRESHOLD = 32u << 20;
+    static const size_t DEFAULT_TOP_PAD = 128u << 10;
+    uintptr_t advisedEnd;
+};
+
+// A block header is "a" alone or "a" and a blank: the score is optional in MAF.
+inline bool isBlockHeader(const std::string& line) {
+    return !line.empty() && line[0] == 'a' && (line.size() == 1 || line[1] == ' ');
+}
+
+// Lines of a MAF text as the reader numbers them, read one at a time into one buffer: a carriage
+// return at the end is dropped (CRLF files read like LF files) and empty lines are left out.
+class StreamLines {
+public:
+    explicit StreamLines(std::istream& in) : in(in), count(0), ended(false) {}
+
+    // Makes line index current; indices only move forward, by one at a time.
+    bool fetch(unsigned long index) {
+        while (count <= index) {
+            if (!readNext()) return false;
+            ++count;
+        }
+        return true;
+    }
+    const std::string& line() const { return buffer; }
+    // Reads the rest of the text; the number of lines in all.
+    unsigned long drain() {
+        while (readNext()) ++count;
+        return count;
+    }
+
+private:
+    bool readNext() {
+        if (ended) return false;
+        while (std::getline(in, buffer)) {
+            if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
+            if (!buffer.empty()) return true;
+        }
+        ended = true;
+        return false;
+    }
+
+    std::istream& in;
+    std::string buffer;
+    unsigned long count;
+    bool ended;
+};
+
+// The same for lines already held.
+class HeldLines {
+public:
+    explicit HeldLines(const Vec<std::string>& lines) : lines(lines), current(0) {}
+    bool fetch(unsigned long index) {
+        if (index >= lines.size()) return false;
+        current = index;
+        return true;
+    }
+    const std::string& line() const { return lines[current]; }
+
+private:
+    const Vec<std::string>& lines;
+    unsigned long current;
+};
+
+struct Word {
+    const char* begin;
+    std::string::size_type size;
+    std::string str() const { return std::string(begin, size); }
+};
+
+// Up to max words of the line, split at runs of blanks; the number found.
+unsigned int splitWords(const std::string& line, Word* words, unsigned int max) {
+    unsigned int n = 0;
+    const char* p = line.data();
+    const char* end = p + line.size();
+    while (n < max) {
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* wordStart = p;
+        // Row texts are long: look for the blank that ends a word with memchr.
+        const void* blank = std::memchr(p, ' ', static_cast<size_t>(end - p));
+        p = blank ? static_cast<const char*>(blank) : end;
+        words[n].begin = wordStart;
+        words[n].size = static_cast<std::string::size_type>(p - wordStart);
+        ++n;
+    }
+    return n;
+}
+
+// The first two parts of a row name split at '.' (empty parts left out); the number of parts,
+// counted up to 2.
+unsigned int splitName(const std::string& name, std::string& first, std::string& second) {
+    const std::vector<std::string> parts = getTokens(name, ".", false);
+    if (!parts.empty()) first = parts[0];
+    if (parts.size() > 1) second = parts[1];
+    return static_cast<unsigned int>(std::min<std::vector<std::string>::size_type>(parts.size(), 2));
+}
+
+// Row text upper-cased into text (whose storage is reused).
+void assignUpperCase(const Word& word, std::string& text) {
+    text.resize(word.size);
+    const unsigned char* from = reinterpret_cast<const unsigned char*>(word.begin);
+    unsigned char* to = reinterpret_cast<unsigned char*>(&text[0]);
+    // Branch-free so that the compiler copies and converts many characters per step.
+    for (std::string::size_type i = 0; i < word.size; ++i) {
+        const unsigned char c = from[i];
+        to[i] = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
+    }
+}
+
+// Column ranges [first, second) at which the guide row has residues.
+void residueRuns(const std::string& guide, std::vector<std::pair<size_t, size_t> >& runs) {
+    runs.clear();
+    size_t c = 0;
+    while (c < guide.size()) {
+        while (c < guide.size() && isGapChar(guide[c])) ++c;
+        const size_t start = c;
+        while (c < guide.size() && !isGapChar(guide[c])) ++c;
+        if (c > start) runs.push_back(std::make_pair(start, c));
+    }
+}
+
+// The row without the guide's gap columns, in storage of exactly its size.
+std::string collapsedCopy(const std::string& text, const std::string& guide,
+                          const std::vector<std::pair<size_t, size_t> >& runs) {
+    size_t n = text.size() > guide.size() ? text.size() - guide.size() : 0;
+    for (const auto& run : runs) {
+        if (run.first >= text.size()) break;
+        n += std::min(run.second, text.size()) - run.first;
+    }
+    std::string result;
+    result.reserve(n);
+    for (const auto& run : runs) {
+        if (run.first >= text.size()) break;
+        result.append(text, run.first, std::min(run.second, text.size()) - run.first);
+    }
+    if (text.size() > guide.size()) result.append(text, guide.size(), std::string::npos);
+    return result;
+}
+
+bool startsAscend(const MAFAlignment& maf) {
+    for (MAFAlignment::size_type i = 1; i < maf.size(); ++i)
+        if (maf[i - 1].getReferenceSequenceStartCol() >= maf[i].getReferenceSequenceStartCol())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+template <typename Lines>
+void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
+                              std::vector<std::string>& spare, unsigned long pruneLimit,
+                              const std::set<std::string>& required,
+                              const std::set<std::string>& taboo) {
+    block.setScore(0.0);
+    block.setReferenceSequenceStartCol(0);
+    if (!lines.fetch(lineCounter)) return;
+    {
+        const std::string& header = lines.line();
+        if (!isBlockHeader(header)) {
+            if (verbose > 2) out() << "# Ignoring strange line:" << lineCounter << header << std::endl;
+            return;
+        }
+        if (verbose > 2)
+            out() << "# Detected new alignment block in line " << lineCounter << ":" << header
+                  << std::endl;
+        const std::vector<std::string> words = getTokens(header, " ", false);
+        if (words.size() > 1) {  // a bare "a" is a header without score
+            const std::vector<std::string> parts = getTokens(words[1], "=", false);
+            if (parts.size() != 2)
+                failRead("Error reading MAF block: Expected line of form: a score=VALUE");
+            block.setScore(toDouble(parts[1]));
+        }
+    }
+    ++lineCounter;
+    // The seen texts matter only for pruning identical rows and for one message.
+    const bool trackSeen = pruneLimit != 0 || verbose > 1;
+    std::set<std::string> seen;
+    Word words[7];
+    while (lines.fetch(lineCounter)) {
+        const std::string& line = lines.line();
+        if (line.size() < 6) break;
+        if (verbose > 3)
+            out() << "# Working on processed line" << (lineCounter + 1) << ":" << line << std::endl;
+        if (line[0] == 'a') {
+            if (block.size() > 0) break;
+            ++lineCounter;
+            continue;
+        }
+        if (line[0] != 's') {
+            ++lineCounter;
+            continue;
+        }
+        if (verbose > 3) out() << "# Recognized sequence entry!" << std::endl;
+        if (splitWords(line, words, 7) < 7) {
+            out() << "# Strange sequence descriptor in line" << lineCounter << ":" << line
+                  << std::endl;
+            break;
+        }
+        const std::string name = words[1].str();
+        std::string assembly, chrom;
+        const unsigned int parts = splitName(name, assembly, chrom);
+        SequenceAlignment::properties_type properties;
+        if (parts >= 2) {
+            properties["assembly"] = assembly;
+            properties["chrom"] = chrom;
+            if (!refAssembly.empty() && assembly == refAssembly) {
+                if (!refAssemblyChrom.empty() && refAssemblyChrom != chrom)
+                    failRead("The MAF blocks of the reference assembly must all correspond to the "
+                             "same chromosome!");
+                if (refAssemblyChrom.empty()) {
+                    refAssemblyChrom = chrom;
+                    refAssemblyTotLength = static_cast<int>(toLong(words[5].str()));
+                    if (refAssemblyTotLength < 1)
+                        failRead("Total length of reference assembly chromosome could not be read.");
+                }
+            }
+        }
+        if (!taboo.empty() && taboo.count(assembly) > 0) {
+            if (verbose > 1)
+                out() << "# Ignoring sequence due to taboo assembly: " << assembly << " : line: "
+                      << line << std::endl;
+            ++lineCounter;
+            continue;
+        }
+        if (!required.empty() && required.count(assembly) == 0) {
+            if (verbose > 1)
+                out() << "# Ignoring sequence due to required assembly: " << line << std::endl;
+            ++lineCounter;
+            continue;
+        }
+        properties["chromStart"] = words[2].str();
+        properties["length"] = words[3].str();
+        properties["strand"] = words[4].str();
+        properties["totLength"] = words[5].str();
+        if (verbose > 3)
+            out() << "# Adding sequence " << name << " : " << words[6].str() << std::endl;
+        bool repeated = false;
+        if (trackSeen) repeated = !seen.insert(words[6].str()).second;
+        if (pruneLimit != 0 && block.size() >= pruneLimit && repeated) {
+            if (verbose > 1)
+                out() << "# Not storing identical sequence " << name << " of length "
+                      << words[6].size << std::endl;
+        } else {
+            // Upper-cased on the way in: the only later use of the raw text is the seen set.
+            std::string text;
+            if (!spare.empty()) {
+                text.swap(spare.back());
+                spare.pop_back();
+            }
+            assignUpperCase(words[6], text);
+            block.addSequenceMoved(std::move(text), std::string(name), std::move(properties));
+        }
+        ++lineCounter;
+    }
+    if (verbose > 1)
+        out() << "# Read MAF block with " << block.size() << " ( " << seen.size()
+              << " ) sequences and length " << block.getLength() << std::endl;
+}
+
+SimpleSequenceAlignment MAFAlignment::readAlignment(const Vec<std::string>& lines,
+                                                    unsigned long pruneLimit,
+                                                    const std::set<std::string>& required,
+                                                    const std::set<std::string>& taboo) {
+    HeldLines source(lines);
+    SimpleSequenceAlignment block;
+    std::vector<std::string> spare;
+    parseBlock(source, block, spare, pruneLimit, required, taboo);
+    return block;
+}
+
+int MAFAlignment::isPlusStrand(const SequenceAlignment& block, const std::string& assembly) const {
+    const unsigned int row = block.findSequenceByProperty("assembly", assembly);
+    if (row >= block.size()) {
+        out() << "Could not find sequence with assembly name " << assembly << " in alignment!"
+              << std::endl;
+        return 0;
+    }
+    const std::string strand = block.getSequenceProperty(row, "strand");
+    if (strand == "+") return 1;
+    if (strand == "-") return -1;
+    return 0;
+}
+
+bool MAFAlignment::prepareAlignment(SequenceAlignment& block, const BEDRegions& filter,
+                                    const std::string& reference) const {
+    bool accepted = false;
+    const bool filterActive = filter.isDefined();
+    for (unsigned int i = 0; i < block.size(); ++i) {
+        const std::string assembly = block.getSequenceProperty(i, "assembly");
+        if (assembly.empty())
+            failRead("No assembly defined in alignment with sequence " + block.getName(i));
+        std::string start = block.getSequenceProperty(i, "chromStart");
+        if (start.empty()) {
+            out() << "# Warning: no ChromStart property defined in sequence with name "
+                  << block.getName(i) << std::endl;
+            start = "0";
+        }
+        block.setName(assembly + " " + start, i);
+        if (assembly != reference) continue;
+        const std::string chrom = block.getSequenceProperty(i, "chrom");
+        if (chrom.empty())
+            failRead("No chrom property defined in alignment: " + assembly + " " + chrom);
+        const long first = toLong(start);
+        unsigned long residueCount = 0, gapCount = 0;
+        block.countCharacters(residueCount, gapCount, i);
+        const long last = first + static_cast<long>(residueCount) - 1;
+        block.setReferenceSequenceStartCol(static_cast<unsigned long>(first));
+        accepted = true;
+        if (filterActive) {
+            accepted = filter.overlaps(chrom, static_cast<int>(first), static_cast<int>(last));
+            if (verbose > 4)
+                out() << "# Result of overlap of : " << first << " " << last << " : "
+                      << (accepted ? 1 : 0) << std::endl;
+        }
+    }
+    return accepted;
+}
+
+void MAFAlignment::read(std::istream& in) { read(in, BEDRegions(), 0, 0); }
+
+void MAFAlignment::read(std::istream& in, const BEDRegions& filter) { read(in, filter, 0, 0); }
 
 void MAFAlignment::read(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
                         unsigned long blockMax) {
-    (void)in;
-    (void)filter;
-    (void)blockMin;
-    (void)blockMax;
-    ERROR("MAF reading is not available yet.");
+    char first = 0;
+    if (in >> first) in.unget();
+    else in.clear();  // an empty text: reading finds no block and says so
+    if (first == '>') {
+        if (verbose > 0) std::cout << "# Reading sequences in FASTA format...";
+        readFASTA(in);
+    } else {
+        if (first != '#' && verbose > 0)
+            std::cout << "# Warning: Expected # as first character in first line. Nonetheless, "
+                         "assuming MAF format file."
+                      << std::endl;
+        if (refAssembly.empty())
+            std::cout << "# No reference assembly specified before reading MAF blocks!" << std::endl;
+        readMAF(in, filter, blockMin, blockMax);
+    }
+    if (verbose > 0)
+        std::cout << "# Read " << size() << " alignment blocks with a total number of "
+                  << totalLength << " columns." << std::endl;
 }
 
 void MAFAlignment::readMAF(std::istream& in) { read(in); }
@@ -601,10 +1022,241 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter) {
 
 void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
                            unsigned long blockMax) {
-    read(in, filter, blockMin, blockMax);
+    if (verbose > 1) {
+        std::cout << "# Reading genomic alignment in MAF format with strand mode " << strandMode
+                  << std::endl;
+        if (!requiredAssemblies.empty()) {
+            std::cout << "# Required assemblies: ";
+            for (const std::string& name : requiredAssemblies) std::cout << name << " ";
+            std::cout << std::endl;
+        }
+        if (!tabooAssemblies.empty()) {
+            std::cout << "# Ignored assemblies: ";
+            for (const std::string& name : tabooAssemblies) std::cout << name << " ";
+            std::cout << std::endl;
+        }
+    }
+    clear();
+    assemblies.clear();
+    totalLength = 0;
+    lineCounter = 0;
+    refChromStarts.clear();
+    std::string reference = refAssembly;
+
+    StreamLines lines(in);
+    // One working block for the whole text: its row storage is reused from block to block, and
+    // only accepted blocks are copied, once, into storage of their final size.
+    SimpleSequenceAlignment block;
+    std::vector<std::string> spare;
+    HeapGrowth heap;
+    PendingOutput pending;
+    if (verbose > 0) {
+        pending.countLines = [&lines]() { return lines.drain(); };
+        pendingOutput = &pending;
+    }
+    unsigned long blockCount = 0;
+    while (lines.fetch(lineCounter)) {
+        // Anything outside a block that is not a header (comments, "i"/"e"/"q" lines) is passed.
+        if (!isBlockHeader(lines.line())) {
+            ++lineCounter;
+            continue;
+        }
+        parseBlock(lines, block, spare, pruneAfter, requiredAssemblies, tabooAssemblies);
+        if (block.size() == 0) failRead("Strange: The first MAF block seems to have no sequence data!");
+        if (reference.empty()) {
+            reference = block.getSequenceProperty(0, "assembly");
+            refAssemblyChrom = block.getSequenceProperty(0, "chrom");
+            refAssemblyTotLength =
+                static_cast<int>(toLong(block.getSequenceProperty(0, "totLength")));
+            refAssembly = reference;
+            out() << "# Since no reference assembly was specified, using assembly of first found "
+                     "sequence as reference assembly: "
+                  << reference << " chromosome: " << refAssemblyChrom << " "
+                  << refAssemblyTotLength << std::endl;
+        }
+        if (shuffleMode) block.randomShuffle();
+        ++blockCount;
+        // Too few rows: dropped, and reading goes on at the next block's header line.
+        if (blockCount > blockMin && (blockMax == 0 || blockCount <= blockMax) &&
+            block.size() >= seqMin)
+            processBlock(block, filter, reference);
+        block.releaseSequences(spare);
+        heap.update();
+    }
+    releasePendingOutput();
+    finishReading();
+}
+
+// Orientation, renaming, filters and storing of a block in the block range with enough rows.
+void MAFAlignment::processBlock(SimpleSequenceAlignment& block, const BEDRegions& filter,
+                                const std::string& reference) {
+    orientBlock(block, reference);
+    const bool passes = prepareAlignment(block, filter, reference);
+    const unsigned int refRow = block.findSequenceByProperty("assembly", reference);
+    if (passes && refRow < block.size()) {
+        storeBlock(block, reference);
+        return;
+    }
+    if (verbose > 2) {
+        if (!passes)
+            out() << "# Ignoring alignment starting at " << block.getName(0)
+                  << " because it is filtered by BED data." << std::endl;
+        if (refRow >= block.size())
+            out() << "# Ignoring alignment starting at " << block.getName(0)
+                  << " because it does not contain reference assembly: " << reference
+                  << std::endl;
+    }
+}
+
+// Orients a block on the reference strand as strandMode asks.
+void MAFAlignment::orientBlock(SimpleSequenceAlignment& block, const std::string& reference) {
+    const int strand = isPlusStrand(block, reference);
+    if (strand == 0) {
+        out() << "# No strand direction specified for alignment: " << std::endl;
+        block.writeFasta(out());
+        out() << std::endl;
+        for (unsigned int i = 0; i < block.size(); ++i) {
+            out() << "# Sequence " << (i + 1) << std::endl;
+            for (const auto& entry : block.getSequenceProperties(i))
+                out() << "# " << entry.first << " : " << entry.second << std::endl;
+        }
+    }
+    bool reversed = false;
+    if (strandMode == 1 || strandMode == -1) {
+        if (isPlusStrand(block, reference) == -strandMode) {
+            // The coordinates are converted with the strict conversion: check before it ends.
+            for (unsigned int i = 0; i < block.size(); ++i)
+                for (const char* key : {"chromStart", "length", "totLength"}) {
+                    const std::string value = block.getSequenceProperty(i, key);
+                    if (!value.empty()) toLong(value);
+                }
+            block.transformReverseComplement();
+            reversed = true;
+        }
+    } else if (strandMode != 0) {
+        failRead("Unknown strand mode!");
+    }
+    if (reversed) {
+        if (verbose > 1)
+            out() << "# Using reverse complement of MAF block (internal representation) "
+                  << (size() + 1) << " : " << isPlusStrand(block, reference) << std::endl;
+        if (verbose > 2) {
+            out() << "# Resulting alignment:" << std::endl;
+            block.writeFasta(out());
+            out() << std::endl;
+            block.writeProperties(out());
+        }
+    } else if (strandMode != 0 && verbose > 2) {
+        out() << "# Not using reverse complement of MAF block (internal representation) "
+              << (size() + 1) << " : " << isPlusStrand(block, reference) << std::endl;
+    }
+}
+
+// Keeps a copy of an accepted block. Its reference gaps are removed on the way, while the block
+// is at hand: the clean-up's gap removal would take out the same columns (those where the last
+// row of the reference assembly has a gap).
+void MAFAlignment::storeBlock(const SimpleSequenceAlignment& block, const std::string& reference) {
+    unsigned int refRow = block.size();
+    for (unsigned int i = 0; i < block.size(); ++i) {
+        const std::string assembly = block.getSequenceProperty(i, "assembly");
+        if (assembly == reference) refRow = i;
+        assemblies.insert(assembly);
+    }
+    const std::vector<std::string>& texts = block.getSequences();
+    static const std::string noGuide;
+    const std::string& guide = refRow < block.size() ? texts[refRow] : noGuide;
+    const bool gapped = guide.find_first_of(GAP_CHARS) != std::string::npos;
+    std::vector<std::pair<size_t, size_t> > runs;
+    if (gapped) residueRuns(guide, runs);
+
+    SimpleSequenceAlignment stored;
+    stored.setScore(block.getScore());
+    stored.setReferenceSequenceStartCol(block.getReferenceSequenceStartCol());
+    for (unsigned int i = 0; i < block.size(); ++i) {
+        std::string text = gapped ? collapsedCopy(texts[i], guide, runs) : texts[i];
+        SequenceAlignment::properties_type properties;
+        if (!removePropertiesMode) properties = block.getSequenceProperties(i);
+        stored.addSequenceMoved(std::move(text), std::string(block.getName(i)),
+                                std::move(properties));
+    }
+    if (removePropertiesMode) stored.removeAllProperties();
+    push_back(std::move(stored));
+    totalLength += static_cast<int>(back().getLength());
+    if (verbose > 2)
+        out() << "# " << verbose << " Alignment block " << size() << " with " << back().size()
+              << " sequences added. Line counter: " << lineCounter << std::endl;
+}
+
+void MAFAlignment::finishReading() {
+    if (empty())
+        ERROR("MAF alignment could not be read. It is either due to a wrong format or a too high "
+              "value of the minimum number of sequences per alignment block (option -s).");
+    if (verbose > 1) std::cout << "# Checking if MAF blocks are properly sorted..." << std::endl;
+    bool sorted = true;
+    for (size_type i = 1; i < size() && sorted; ++i)
+        sorted = (*this)[i].getReferenceSequenceStartCol() >=
+                 (*this)[i - 1].getReferenceSequenceStartCol();
+    if (!sorted) {
+        std::cout << "# MAF blocks are not sorted in order of start residue indices of reference "
+                     "sequence. Starting to sort ... "
+                  << std::endl;
+        if (verbose > 1) {
+            for (const SimpleSequenceAlignment& block : *this)
+                std::cout << block.getReferenceSequenceStartCol() << " ";
+            std::cout << std::endl;
+        }
+        std::stable_sort(begin(), end(),
+                         [](const SimpleSequenceAlignment& a, const SimpleSequenceAlignment& b) {
+                             return a.getReferenceSequenceStartCol() <
+                                    b.getReferenceSequenceStartCol();
+                         });
+    }
+    if (!startsAscend(*this)) {
+        const unsigned long removed = removeDuplicateStartIdBlocks();
+        std::cout << "# Removed " << removed << " MAF blocks because of identical start indices."
+                  << std::endl;
+    }
+    ERROR_IF(!startsAscend(*this), "There are MAF blocks that start with the same nucleotide "
+                                   "index for the reference sequence.");
+    if (verbose > 1) std::cout << "# Starting updateAssemblyRowIdMaps..." << std::endl;
+    updateAssemblyRowIdMaps();
+    if (verbose > 1) std::cout << "# Removing gaps of reference assembly ..." << std::endl;
+    for (const SimpleSequenceAlignment& block : *this)
+        ERROR_IF(block.getLength() == 0, "Internal error in reading readMAF: MAF Block without "
+                                         "reference sequence found.");
+    if (verbose > 1) std::cout << "# Pruning overlapping MAF blocks..." << std::endl;
+    const unsigned long pruned = pruneOverlapping();
+    if (verbose > 1) std::cout << "# Pruned " << pruned << " overlapping MAF blocks." << std::endl;
+    for (const SimpleSequenceAlignment& block : *this)
+        ERROR_IF(block.getLength() == 0,
+                 "Internal error in reading readMAF after pruning overlapping MAF blocks: MAF "
+                 "Block without reference sequence found.");
+    updateTotalLength();
+    if (verbose > 1) {
+        std::cout << "# Generating internal alignment indices..." << std::endl;
+        std::cout << "# Starting updateColumnIds..." << std::endl;
+    }
+    updateColumnIds();
+    if (verbose > 1) std::cout << "# Starting updateChromStarts..." << std::endl;
+    updateChromStarts();
+    if (verbose > 0) std::cout << "# Finished readMaf" << std::endl;
 }
 
 void MAFAlignment::readFASTA(std::istream& in) {
-    (void)in;
-    ERROR("MAF reading is not available yet.");
+    clear();
+    assemblies.clear();
+    refChromStarts.clear();
+    SimpleSequenceAlignment block;
+    block.readFasta(in);
+    block.upperCaseSequences();
+    prepareAlignment(block, BEDRegions(), refAssembly);
+    if (removePropertiesMode) block.removeAllProperties();
+    push_back(std::move(block));
+    totalLength = static_cast<int>(back().getLength());
+    // The set holds assembly names as every lookup sees them: the first word of a row name.
+    for (unsigned int i = 0; i < back().size(); ++i) assemblies.insert(getSequenceAssembly(0, i));
+    updateColumnIds();
+    updateAssemblyRowIdMaps();
+    updateChromStarts();
+    if (refAssembly.empty() && back().size() > 0) refAssembly = getSequenceAssembly(0, 0);
 }

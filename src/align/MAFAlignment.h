@@ -144,9 +144,16 @@ public:
     int getVerbose() const { return verbose; }
 
 private:
+    // Fills the empty block; row texts take their storage from spare when it has some.
     template <typename Lines>
-    SimpleSequenceAlignment parseBlock(Lines& lines, const std::set<std::string>& required,
-                                       const std::set<std::string>& taboo);
+    void parseBlock(Lines& lines, SimpleSequenceAlignment& block, std::vector<std::string>& spare,
+                    unsigned long pruneLimit, const std::set<std::string>& required,
+                    const std::set<std::string>& taboo);
+    void processBlock(SimpleSequenceAlignment& block, const BEDRegions& filter,
+                      const std::string& reference);
+    void orientBlock(SimpleSequenceAlignment& block, const std::string& reference);
+    void storeBlock(const SimpleSequenceAlignment& block, const std::string& reference);
+    void finishReading();
 
     int strandMode;
     unsigned long lineCounter;

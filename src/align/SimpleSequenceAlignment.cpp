@@ -99,6 +99,11 @@ void SimpleSequenceAlignment::addSequenceMoved(std::string&& sequence, std::stri
     properties.push_back(std::move(rowProperties));
 }
 
+void SimpleSequenceAlignment::releaseSequences(std::vector<std::string>& spare) {
+    for (std::string& text : sequences) spare.push_back(std::move(text));
+    clear();
+}
+
 void SimpleSequenceAlignment::clear() {
     sequences.clear();
     names.clear();
@@ -117,6 +122,8 @@ void SimpleSequenceAlignment::clipAfter(unsigned int n) {
 }
 
 void SimpleSequenceAlignment::collapse(unsigned int row) {
+    // Most reference rows have no gap at all: then nothing moves.
+    if (sequences[row].find_first_of(GAP_CHARS) == std::string::npos) return;
     const std::string guide = sequences[row];
     // One pass per row keeps a long block linear; erasing column by column would be quadratic.
     for (std::string& text : sequences) {
@@ -126,6 +133,7 @@ void SimpleSequenceAlignment::collapse(unsigned int row) {
             text[w++] = text[c];
         }
         text.resize(w);
+        text.shrink_to_fit();  // stored blocks keep only what they hold
     }
 }
 

@@ -164,6 +164,9 @@ public:
     // Appends a row taking over the caller's strings (the reader's path: nothing is copied).
     void addSequenceMoved(std::string&& sequence, std::string&& name,
                           properties_type&& properties);
+    // Moves the row texts into spare (their storage can serve the next block) and clears the
+    // alignment as clear() does.
+    void releaseSequences(std::vector<std::string>& spare);
 
 private:
     bool compressed;

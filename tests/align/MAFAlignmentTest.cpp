@@ -1,12 +1,16 @@
 // tests/align/MAFAlignmentTest.cpp
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "align/MAFAlignment.h"
+#include "regions/IntervallIntSet.h"
+#include "util/InputFile.h"
 
 namespace {
 
@@ -285,4 +289,398 @@ TEST(MAFAlignment, PruneOverlappingCutsTheEarlierBlock) {
     EXPECT_EQ(maf[0].getLength(), 40u);
     EXPECT_EQ(maf[1].getLength(), 60u);
     EXPECT_EQ(maf.countOverlapping(), 0u);
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+// Reads a MAF or FASTA text the way a run does.
+void readText(MAFAlignment& maf, const std::string& text, int verbose = 0,
+              unsigned long blockMin = 0, unsigned long blockMax = 0) {
+    std::istringstream is(text);
+    maf.setVerbose(verbose);
+    maf.read(is, BEDRegions(), blockMin, blockMax);
+}
+
+std::string row(const std::string& name, int start, int size, char strand, int sourceSize,
+                const std::string& text) {
+    return "s " + name + " " + std::to_string(start) + " " + std::to_string(size) + " " +
+           strand + " " + std::to_string(sourceSize) + " " + text + "\n";
+}
+
+// A block of n rows (hg18 first) starting at start on the reference.
+std::string block(int rows, int start, double score = 0, const std::string& text = "ACGT") {
+    std::ostringstream os;
+    os << "a score=" << score << "\n";
+    const char* names[] = {"hg18.chr1", "mm8.chr2", "rn4.chr3", "canFam2.chr4", "bosTau2.chr5",
+                           "galGal3.chr6"};
+    for (int i = 0; i < rows; ++i)
+        os << row(names[i], i == 0 ? start : 7, static_cast<int>(text.size()), '+', 1000, text);
+    return os.str();
+}
+
+std::vector<int> refStarts(const MAFAlignment& maf) {
+    std::vector<int> starts;
+    for (size_t b = 0; b < maf.size(); ++b)
+        starts.push_back(maf.getChromStart(static_cast<int>(b), maf.getRefAssembly()));
+    return starts;
+}
+
+}  // namespace
+
+TEST(MAFAlignmentRead, StrandModesOrientReferenceRows) {
+    const std::string text = "##maf version=1\na score=1\n" +
+                             row("hg18.chr1", 10, 5, '-', 100, "ACgTA") +
+                             row("mm8.chr2", 20, 5, '+', 200, "AC-TA") + "\na score=2\n" +
+                             row("hg18.chr1", 50, 4, '+', 100, "GGCA") +
+                             row("mm8.chr2", 30, 4, '+', 200, "GGCA");
+    struct Case {
+        int strandMode;
+        std::vector<int> hg18Starts;
+        std::vector<std::string> minusBlock;  // rows of the block read from the "-" lines
+        int minusIndex;
+    } cases[] = {
+        {1, {50, 85}, {"TACGT", "TA-GT"}, 1},   // start 100 - 10 - 5
+        {0, {10, 50}, {"ACGTA", "AC-TA"}, 0},   // kept, counted on the minus strand
+        {-1, {10, 46}, {"ACGTA", "AC-TA"}, 0},  // the "+" block turns instead
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        maf.setRefAssembly("hg18");
+        maf.setStrandMode(c.strandMode);
+        readText(maf, text);
+        EXPECT_EQ(refStarts(maf), c.hg18Starts) << c.strandMode;
+        EXPECT_EQ(maf[c.minusIndex].getSequences(), c.minusBlock) << c.strandMode;
+    }
+    MAFAlignment turned;
+    turned.setRefAssembly("hg18");
+    readText(turned, text);
+    EXPECT_EQ(turned.getChromStart(1, "mm8"), 175);  // the other rows turn with it
+    EXPECT_EQ(turned.getRefAssemblyChrom(), "chr1");
+    EXPECT_EQ(turned.getRefAssemblyTotLength(), 100);
+}
+
+TEST(MAFAlignmentDeathTest, UnknownStrandMode) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    maf.setStrandMode(2);
+    EXPECT_EXIT(readText(maf, block(2, 10)), ::testing::ExitedWithCode(1), "Unknown strand mode!");
+}
+
+TEST(MAFAlignmentRead, ReferenceComesFromTheFirstBlockEvenBeforeTheRange) {
+    const std::string text = "##maf version=1\na score=0\n" + row("mm8.chr7", 100, 3, '+', 1000, "ACG") +
+                             row("hg18.chr1", 5, 3, '+', 500, "ACG") + "a score=0\n" +
+                             row("hg18.chr1", 10, 3, '+', 500, "TTT") + "a score=0\n" +
+                             row("mm8.chr7", 200, 2, '+', 1000, "GG") +
+                             row("rn4.chr1", 1, 2, '+', 9, "GG");
+    MAFAlignment maf;
+    testing::internal::CaptureStdout();
+    readText(maf, text, 0, 1, 0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("# Since no reference assembly was specified, using assembly of first "
+                          "found sequence as reference assembly: mm8 chromosome: chr7 1000\n"),
+              std::string::npos);
+    EXPECT_EQ(maf.getRefAssembly(), "mm8");
+    ASSERT_EQ(maf.size(), 1u);  // block 1 is before the range, block 2 lacks mm8
+    EXPECT_EQ(refStarts(maf), (std::vector<int>{200}));
+    EXPECT_EQ(maf.getAssemblies(), (std::set<std::string>{"mm8", "rn4"}));
+}
+
+TEST(MAFAlignmentRead, BlockAfterASmallBlockIsRead) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    maf.setSeqMin(3);
+    readText(maf, "##maf version=1\n" + block(2, 10) + block(5, 20) + block(5, 30));
+    EXPECT_EQ(refStarts(maf), (std::vector<int>{20, 30}));
+    EXPECT_EQ(maf.getTotalLength(), 8);
+    EXPECT_EQ(maf.getAssemblies().size(), 5u);
+}
+
+TEST(MAFAlignmentRead, CleanUpSortsRemovesDuplicateStartsAndPrunesOverlaps) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    const std::string text = "##maf version=1\n" + block(2, 140, 1, std::string(60, 'C')) +
+                             block(2, 100, 10, std::string(50, 'G')) +
+                             block(2, 100, 20, std::string(50, 'T')) + block(2, 300, 5, "ACGTA");
+    testing::internal::CaptureStdout();
+    readText(maf, text, 1);
+    const std::string output = testing::internal::GetCapturedStdout();
+    for (const char* line :
+         {"# MAF blocks are not sorted in order of start residue indices of reference sequence. "
+          "Starting to sort ... \n",
+          "# Removed 1 MAF blocks because of identical start indices.\n",
+          "# Pruning MAF block (first)1 to new length: 40\n",
+          "# Read 3 alignment blocks with a total number of 105 columns.\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line;
+    EXPECT_EQ(refStarts(maf), (std::vector<int>{100, 140, 300}));
+    EXPECT_EQ(maf[0].getSequence(0), std::string(40, 'T'));  // the score 10 block went
+    EXPECT_EQ(maf.getColStarts(), (Vec<int>{0, 40, 100}));
+    EXPECT_EQ(maf.convertAssemblyPositionToColumnId(142), 42);
+}
+
+TEST(MAFAlignmentRead, ReferenceGapsAreRemoved) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    readText(maf, "##maf version=1\na score=1\n" + row("hg18.chr1", 100, 4, '+', 900, "ac-gT") +
+                      row("mm8.chr2", 7, 5, '+', 900, "ACTG-") + row("rn4.chr3", 7, 5, '+', 900, "AC"));
+    EXPECT_EQ(maf[0].getSequences(), (std::vector<std::string>{"ACGT", "ACG-", "AC"}));
+    EXPECT_EQ(maf.getTotalLength(), 4);
+    EXPECT_EQ(maf.getAssemblyPosition(2, "hg18"), 102);
+    EXPECT_EQ(maf[0].getNames(), (std::vector<std::string>{"hg18 100", "mm8 7", "rn4 7"}));
+}
+
+TEST(MAFAlignmentRead, SixWordSequenceLineEndsTheBlock) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    const std::string text = "##maf version=1\na score=3\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT") +
+                             row("mm8.chr2", 10, 4, '+', 100, "ACGT") +
+                             "s rn4.chr3 10 4 + 100\n" + row("dog.chr4", 1, 4, '+', 100, "ACGT");
+    testing::internal::CaptureStdout();
+    readText(maf, text);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "# Strange sequence descriptor in line4:s rn4.chr3 10 4 + 100\n");
+    ASSERT_EQ(maf.size(), 1u);
+    EXPECT_EQ(maf[0].size(), 2u);  // the row after it is a stray line outside any block
+}
+
+TEST(MAFAlignmentRead, PruneAfterDropsRepeatedTexts) {
+    const std::string text = "##maf version=1\na score=3\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT") +
+                             row("mm8.chr2", 10, 4, '+', 100, "ACGT") +
+                             row("rn4.chr3", 10, 4, '+', 100, "ACGT") +
+                             row("dog.chr4", 10, 4, '+', 100, "ACGT") +
+                             row("cat.chr5", 10, 4, '+', 100, "acgt");  // another text as read
+    struct Case { unsigned long pruneAfter; std::vector<std::string> rows; } cases[] = {
+        {0, {"hg18 10", "mm8 10", "rn4 10", "dog 10", "cat 10"}},
+        {2, {"hg18 10", "mm8 10", "cat 10"}},
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        maf.setRefAssembly("hg18");
+        maf.setPruneAfter(c.pruneAfter);
+        readText(maf, text);
+        EXPECT_EQ(maf[0].getNames(), c.rows) << c.pruneAfter;
+    }
+}
+
+TEST(MAFAlignmentRead, RowNamesSplitAtDots) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    readText(maf, "##maf version=1\na score=3\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT") +
+                      row("panTro2.chr1.random", 55, 4, '+', 100, "ACGA"));
+    EXPECT_EQ(maf.getAssemblies(), (std::set<std::string>{"hg18", "panTro2"}));
+    EXPECT_EQ(maf.getChromStart(0, "panTro2"), 55);
+
+    MAFAlignment noDot;
+    noDot.setRefAssembly("hg18");
+    EXPECT_EXIT(readText(noDot, "##maf version=1\na score=3\n" + row("hg18", 10, 4, '+', 100, "ACGT")),
+                ::testing::ExitedWithCode(1), "No assembly defined in alignment with sequence hg18");
+}
+
+TEST(MAFAlignmentRead, BlockRangeCountsBlocksFromOne) {
+    const std::string text = "##maf version=1\n" + block(2, 10) + block(2, 20) + block(2, 30);
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    readText(maf, text, 0, 1, 2);
+    EXPECT_EQ(refStarts(maf), (std::vector<int>{20}));
+    MAFAlignment none;
+    none.setRefAssembly("hg18");
+    EXPECT_EXIT(readText(none, text, 0, 3, 0), ::testing::ExitedWithCode(1),
+                "MAF alignment could not be read. It is either due to a wrong format or a too high "
+                "value of the minimum number of sequences per alignment block \\(option -s\\).");
+}
+
+TEST(MAFAlignmentRead, HeaderAndCommentLinesOfCommonWriters) {
+    // A lone "#" line, bare "a" headers (with and without blanks) and short stray lines.
+    const std::string text = "##maf version=1\n#\na\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT") +
+                             row("mm8.chr2", 10, 4, '+', 100, "ACGT") + "xy\na   \n" +
+                             row("hg18.chr1", 20, 2, '+', 100, "GG") +
+                             row("mm8.chr2", 20, 2, '+', 100, "GG") + "##eof maf\n";
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    readText(maf, text);
+    ASSERT_EQ(maf.size(), 2u);
+    EXPECT_EQ(maf[0].getScore(), 0.0);
+    EXPECT_EQ(maf.getTotalLength(), 6);
+}
+
+TEST(MAFAlignmentReadDeathTest, MalformedHeadersAndBlocks) {
+    struct Case { std::string text, message; } cases[] = {
+        {"a foo\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT"),
+         "Error reading MAF block: Expected line of form: a score=VALUE"},
+        {"a score=\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT"),
+         "Error reading MAF block: Expected line of form: a score=VALUE"},
+        {"a score=1\ni hg18.chr1 C 0 C 0\n", "Strange: The first MAF block seems to have no sequence data!"},
+        {block(2, 10) + "a score=2\n" + row("hg18.chr2", 20, 4, '+', 100, "ACGT"),
+         "The MAF blocks of the reference assembly must all correspond to the same chromosome!"},
+        {"a score=2\n" + row("hg18.chr1", 20, 4, '+', 0, "ACGT"),
+         "Total length of reference assembly chromosome could not be read."},
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        maf.setRefAssembly("hg18");
+        EXPECT_EXIT(readText(maf, "##maf version=1\n" + c.text), ::testing::ExitedWithCode(1),
+                    c.message)
+            << c.text;
+    }
+}
+
+TEST(MAFAlignmentRead, CarriageReturnsReadLikeLineFeeds) {
+    const std::string text = "##maf version=1\n" + block(3, 10, 2.5) + "\n" + block(2, 30);
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    MAFAlignment lf, cr;
+    lf.setRefAssembly("hg18");
+    cr.setRefAssembly("hg18");
+    readText(lf, text);
+    readText(cr, crlf);
+    ASSERT_EQ(cr.size(), lf.size());
+    EXPECT_EQ(cr.getTotalLength(), lf.getTotalLength());
+    for (size_t b = 0; b < lf.size(); ++b) {
+        EXPECT_EQ(cr[b].getSequences(), lf[b].getSequences());
+        EXPECT_EQ(cr[b].getNames(), lf[b].getNames());
+        EXPECT_EQ(cr[b].getScore(), lf[b].getScore());
+    }
+    EXPECT_EQ(cr.getRefAssemblyTotLength(), 1000);
+}
+
+TEST(MAFAlignmentRead, ProgressListsTheLineCountFirst) {
+    MAFAlignment maf;
+    testing::internal::CaptureStdout();
+    readText(maf, "##maf version=1\n\n" + block(2, 10) + "\n", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "# No reference assembly specified before reading MAF blocks!\n"
+              "#  Read 4 lines\n"
+              "# Since no reference assembly was specified, using assembly of first found "
+              "sequence as reference assembly: hg18 chromosome: chr1 1000\n"
+              "# Finished readMaf\n"
+              "# Read 1 alignment blocks with a total number of 4 columns.\n");
+}
+
+TEST(MAFAlignmentReadDeathTest, ProgressIsShownBeforeAnError) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    const std::string text = "##maf version=1\n" + block(2, 10) + "a score=1\n" +
+                             row("hg18", 20, 4, '+', 100, "ACGT") + block(2, 40) + block(2, 50);
+    // Standard output goes to standard error here, so that the message check sees both.
+    EXPECT_EXIT(
+        {
+            dup2(2, 1);
+            readText(maf, text, 1);
+        },
+        ::testing::ExitedWithCode(1),
+        "#  Read 12 lines\n.*No assembly defined in alignment with sequence hg18");
+}
+
+TEST(MAFAlignmentRead, FastaInputIsOneBlock) {
+    MAFAlignment maf;
+    testing::internal::CaptureStdout();
+    readText(maf, "\n>hg18\nACgT\n>mm8\nAC-T\n", 1);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output.rfind("# Reading sequences in FASTA format...# Warning: no ChromStart "
+                           "property defined in sequence with name hg18\n",
+                           0),
+              0u);
+    ASSERT_EQ(maf.size(), 1u);
+    EXPECT_EQ(maf[0].getSequences(), (std::vector<std::string>{"ACGT", "AC-T"}));
+    EXPECT_EQ(maf[0].getNames(), (std::vector<std::string>{"hg18 0", "mm8 0"}));
+    EXPECT_EQ(maf.getRefAssembly(), "hg18");
+    EXPECT_EQ(maf.getAssemblies(), (std::set<std::string>{"hg18", "mm8"}));
+    EXPECT_TRUE(maf.validate());
+
+    MAFAlignment described;
+    EXPECT_EXIT(readText(described, ">hg18 chimp\nACGT\n"), ::testing::ExitedWithCode(1),
+                "Alignment parsing error: expected two words in sequence name: hg18 chimp 0");
+    MAFAlignment named;
+    named.setRefAssembly("mm8");
+    EXPECT_EXIT(readText(named, ">hg18\nACGT\n>mm8\nACGT\n"), ::testing::ExitedWithCode(1),
+                "No chrom property defined in alignment: mm8 ");
+}
+
+// ---------------------------------------------------------------- real alignments
+
+namespace {
+
+const std::string DATA = std::string(QUILVEN_SOURCE_DIR) + "/../shared/data/";
+
+bool haveData() {
+    InputFile probe(DATA + "README.md");
+    return probe.isOpen();
+}
+
+// Reads a file as a run does (plain or gzip through InputFile).
+void readFile(MAFAlignment& maf, const std::string& name, const std::string& reference,
+              unsigned long seqMin, const BEDRegions& filter = BEDRegions()) {
+    InputFile in(DATA + name);
+    ASSERT_TRUE(in.isOpen()) << name;
+    maf.setVerbose(0);
+    maf.setRefAssembly(reference);
+    maf.setSeqMin(seqMin);
+    maf.read(in, filter, 0, 0);
+}
+
+}  // namespace
+
+TEST(MAFAlignmentRealData, ReadingChecksOfTheDataFolder) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    struct Case {
+        std::string file, reference;
+        unsigned long seqMin;
+        size_t blocks;
+        int columns;
+    } cases[] = {
+        {"biopython/ucsc_mm9_chr10.maf", "mm9", 6, 21, 1877},
+        {"biopython/ucsc_mm9_chr10_bad.maf.gz", "mm9", 6, 21, 1877},  // one block on "-"
+        {"biopython/ucsc_mm9_chr10_big.maf.gz", "mm9", 10, 582, 51911},  // no "#" line first
+        {"phast_chr22/chr22.14500000-15500000.maf.gz", "hg17", 3, 850, 157607},  // overlaps
+        {"phast_chr22/chr22.14500000-15500000.maf.gz", "hg17", 2, 1413, 218310},  // a duplicate
+        {"ztritici/Ztritici_IPO323.chr_21.maf.gz", "Ztritici_IPO323", 6, 588, 113992},
+        {"bx-python/test_hg18.maf", "", 10, 2, 137},  // the reference from the first row
+        {"bx-python/mm10_chr12_lessspe.maf", "mm10", 6, 5, 96},
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        testing::internal::CaptureStdout();
+        readFile(maf, c.file, c.reference, c.seqMin);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(maf.size(), c.blocks) << c.file << " -s " << c.seqMin;
+        EXPECT_EQ(maf.getTotalLength(), c.columns) << c.file << " -s " << c.seqMin;
+        EXPECT_TRUE(maf.validate());
+    }
+}
+
+TEST(MAFAlignmentRealData, PlainAndGzipReadAlike) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    MAFAlignment plain, packed;
+    readFile(plain, "biopython/ucsc_mm9_chr10.maf", "mm9", 3);
+    readFile(packed, "biopython/ucsc_mm9_chr10.maf.gz", "mm9", 3);
+    ASSERT_EQ(packed.size(), 33u);
+    ASSERT_EQ(plain.size(), packed.size());
+    EXPECT_EQ(plain.getTotalLength(), 3244);
+    EXPECT_EQ(plain.getTotalLength(), packed.getTotalLength());
+    EXPECT_EQ(plain.getAssemblies(), packed.getAssemblies());
+    EXPECT_EQ(plain.getChromStarts(), packed.getChromStarts());
+    for (size_t b = 0; b < plain.size(); ++b) {
+        EXPECT_EQ(plain[b].getSequences(), packed[b].getSequences()) << b;
+        EXPECT_EQ(plain[b].getNames(), packed[b].getNames()) << b;
+    }
+}
+
+TEST(MAFAlignmentRealData, BedFilterKeepsOverlappingBlocks) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    BEDRegions filter;
+    InputFile bed(DATA + "ztritici/Ztritici_IPO323.transcripts.bed");
+    filter.read(bed, 2);
+    filter.setAssembly("Ztritici_IPO323");
+    MAFAlignment maf;
+    readFile(maf, "ztritici/Ztritici_IPO323.chr_21.maf.gz", "Ztritici_IPO323", 6, filter);
+    EXPECT_EQ(maf.size(), 187u);
+    EXPECT_EQ(maf.getTotalLength(), 47463);
+}
+
+TEST(MAFAlignmentRealDataDeathTest, RowsWithoutAssemblyEndTheRun) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    MAFAlignment maf;
+    EXPECT_EXIT(readFile(maf, "biopython/ucsc_test.maf", "", 5), ::testing::ExitedWithCode(1),
+                "No assembly defined in alignment with sequence baboon");
 }
