@@ -583,7 +583,6 @@ unsigned long MAFAlignment::pruneOverlapping() {
     return pruned;
 }
 
-
 namespace {
 
 // While a MAF text is streamed at verbosity above 0, the messages of the reading loop are held
