@@ -69,7 +69,8 @@ MAFSearchTables3::MAFSearchTables3()
       verbose(1),
       referenceId(-1),
       assemblyCount(0),
-      residueCount(0) {
+      residueCount(0),
+      unambiguousKeys(false) {
     std::fill(letterCodes, letterCodes + 256, -1);
 }
 
@@ -138,6 +139,7 @@ void MAFSearchTables3::createSearchHashTable(const MAFAlignment* alignment,
     }
     const std::string alphabet = alignment->getResidues();
     const int r = static_cast<int>(alphabet.size());
+    const bool refilled = !positionHash.empty();  // tables of an earlier call may stay
     if (verbose > 1) std::cout << "# Generating column index vectors..." << std::endl;
 
     const MAFAlignment* savedMaf = maf;
@@ -281,12 +283,12 @@ void MAFSearchTables3::createSearchHashTable(const MAFAlignment* alignment,
     }
     if (verbose > 0)
         std::cout << "# Generated " << positionHash.size() << " hash tables." << std::endl;
-    buildSlotIndex(assemblies, referenceAssembly, alphabet);
+    buildSlotIndex(assemblies, referenceAssembly, alphabet, refilled);
 }
 
 void MAFSearchTables3::buildSlotIndex(const std::set<std::string>& assemblies,
                                       const std::string& reference,
-                                      const std::string& alphabet) {
+                                      const std::string& alphabet, bool refilled) {
     assemblyIds.clear();
     for (const std::string& name : assemblies)
         assemblyIds.emplace(name, static_cast<int>(assemblyIds.size()));
@@ -323,6 +325,16 @@ void MAFSearchTables3::buildSlotIndex(const std::set<std::string>& assemblies,
                     }
         }
     }
+    std::set<std::string> pairNames;
+    unambiguousKeys = true;
+    for (int a = 0; a < assemblyCount; ++a)
+        for (int b = a + 1; b < assemblyCount; ++b) {
+            if (a == referenceId || b == referenceId) continue;
+            std::string key = createHashTableHash(reference, *names[a], *names[b], 'A', 'A', 'A');
+            if (!pairNames.insert(key).second) unambiguousKeys = false;
+        }
+    // One condition per assembly holds for the sets of one call only (same range and map).
+    if (refilled) unambiguousKeys = false;
     tripleNames.clear();
     for (table_type::const_iterator it = positionHash.begin(); it != positionHash.end(); ++it)
         tripleNames.insert(it->first.substr(0, it->first.size() - 5));  // "A_C_G" cut off

@@ -87,6 +87,12 @@ public:
     // not, no letters can make a key of theirs that the tables hold.
     bool hasTripleNames(const std::string& joinedNames) const;
     const SortedCompressedSequence2& getSlotSet(int slot) const { return *slotSets[slot]; }
+    int getAssemblyCount() const { return assemblyCount; }
+    int getResidueCount() const { return residueCount; }
+    // True when no two assembly triples share a key text (names with "_" could make them): the
+    // set under an integer slot then holds exactly the variable columns in which each of the
+    // three assemblies shows a character that maps to its letter, one condition per assembly.
+    bool hasUnambiguousKeys() const { return unambiguousKeys; }
     // Memory of the tables' packed sets: data bytes plus restart entries.
     size_t computeTableBytes() const;
 
@@ -96,7 +102,7 @@ private:
                residueCount;
     }
     void buildSlotIndex(const std::set<std::string>& assemblies, const std::string& reference,
-                        const std::string& alphabet);
+                        const std::string& alphabet, bool refilled);
 
     int ambiguityMode;
     double assemblyPairFraction;
@@ -115,4 +121,5 @@ private:
     Vec<int> slotIndex;
     Vec<const SortedCompressedSequence2*> slotSets;  // in key order
     std::set<std::string> tripleNames;
+    bool unambiguousKeys;
 };

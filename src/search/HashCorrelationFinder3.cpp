@@ -145,6 +145,8 @@ void HashCorrelationFinder3::setDefaultValues() {
     hashMatchCounts.clear();
     neighborCheck = true;
     checkAntiNeighborMode = 0;
+    candidateTestCount = 0;
+    stamp = 0;
     blocksPrepared = false;
     lastBlocks[0] = lastBlocks[1] = -1;
     nextMemo = 0;
@@ -372,6 +374,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     const int begin = range.begin;
     const int end = range.end;
     matchCount = 0;
+    candidateTestCount = 0;
     hashMatchCounts.clear();
     clusterFilter.flushAll();
     clusterFilter.setDiscardCount(0);
@@ -543,14 +546,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         }
         copySetRange(set, lo, hi, candidates);
     } else {
-        intersectSets(tables->getSlotSet(static_cast<int>(queue[0].third)),
-                      tables->getSlotSet(static_cast<int>(queue[1].third)), lo, hi, candidates);
-        for (size_t q = 2; q < queue.size() && !candidates.empty(); ++q) {
-            scratch.clear();
-            intersectWithSet(candidates, tables->getSlotSet(static_cast<int>(queue[q].third)),
-                             scratch);
-            candidates.swap(scratch);
-        }
+        intersectQueue(slice, layout, queue, lo, hi);
     }
     if (candidates.size() > searchColumnMax) {
         if (verbose > 1)
@@ -565,6 +561,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         if (!complementMode)
             ERROR_IF(reverseMode,
                      "When looking for matching alignment columns, reverse-mode has to be false.");
+        ++candidateTestCount;
         if (!isColumnPairAlmostComplementary(c, p, !complementMode, basepairTypeMin)) {
             if (verbose > 2) writeRejectedPair(c, p);
             continue;
@@ -572,6 +569,55 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         if (!passesNeighborChecks(c, p)) continue;
         partners.push_back(p);
     }
+}
+
+// The admissible elements common to every set of the queue, smallest sets first. A set is left
+// out when the sets already intersected pin each of its three assemblies to its letter: each set
+// holds exactly the variable columns meeting one condition per assembly, so it cannot remove a
+// candidate then. Only sets found through the integer index of unambiguous keys are judged so.
+void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layout& layout,
+                                            const Vec<RankedSolution7>& queue, int lo, int hi) {
+    const bool mayCover = tables->hasUnambiguousKeys();
+    const int residues = tables->getResidueCount();
+    const size_t atoms = static_cast<size_t>(tables->getAssemblyCount()) * residues;
+    if (atomStamps.size() < atoms) atomStamps.assign(atoms, 0);
+    if (++stamp == 0) {  // wrapped: every old mark must go
+        std::fill(atomStamps.begin(), atomStamps.end(), 0);
+        stamp = 1;
+    }
+    const int rows = static_cast<int>(layout.names.size());
+    auto atom = [&](unsigned long row) {
+        const int code = tables->getLetterCode(static_cast<unsigned char>(upper(slice[row])));
+        return static_cast<size_t>(layout.ids[row]) * residues + code;
+    };
+    bool referencePinned = false;
+    const SortedCompressedSequence2* first = nullptr;
+    size_t applied = 0;
+    for (const RankedSolution7& entry : queue) {
+        const bool indexed =
+            mayCover && layout.pairKind[entry.first * rows + entry.second] == PAIR_INDEXED;
+        if (indexed && referencePinned && atomStamps[atom(entry.first)] == stamp &&
+            atomStamps[atom(entry.second)] == stamp)
+            continue;
+        const SortedCompressedSequence2& set = tables->getSlotSet(static_cast<int>(entry.third));
+        if (applied == 0) {
+            first = &set;
+        } else if (applied == 1) {
+            intersectSets(*first, set, lo, hi, candidates);
+        } else {
+            scratch.clear();
+            intersectWithSet(candidates, set, scratch);
+            candidates.swap(scratch);
+        }
+        ++applied;
+        if (indexed) {
+            referencePinned = true;
+            atomStamps[atom(entry.first)] = stamp;
+            atomStamps[atom(entry.second)] = stamp;
+        }
+        if (applied >= 2 && candidates.empty()) return;
+    }
+    if (applied == 1) copySetRange(*first, lo, hi, candidates);
 }
 
 void HashCorrelationFinder3::writeRejectedPair(int c, int p) const {

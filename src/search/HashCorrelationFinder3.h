@@ -107,6 +107,8 @@ public:
     bool isCorrelationIsolated3(int a, int b) const;
 
     unsigned long getMatchCount() const { return matchCount; }
+    // Candidates that reached the exact pair test in the last search.
+    unsigned long getCandidateTestCount() const { return candidateTestCount; }
     const std::map<std::string, unsigned long>& getHashMatchCounts() const {
         return hashMatchCounts;
     }
@@ -137,6 +139,8 @@ private:
     const RowPairs& commonRows(int layout1, int layout2) const;
     void searchColumn(const std::string& slice, const Layout& layout, int c,
                       Vec<RankedSolution7>& queue, Vec<int>& partners);
+    void intersectQueue(const std::string& slice, const Layout& layout,
+                        const Vec<RankedSolution7>& queue, int lo, int hi);
     bool passesNeighborChecks(int c, int p);
     void storePair(int x, int y);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
@@ -183,7 +187,10 @@ private:
     mutable int nextMemo;
     mutable uint64_t lastLayoutPair;
     mutable const RowPairs* lastRowPairs;
+    unsigned long candidateTestCount;
     std::vector<unsigned long> blockMatchCounts;  // accepted pairs per block of the running search
     Vec<int> candidates;
     Vec<int> scratch;
+    std::vector<unsigned int> atomStamps;  // per assembly and letter: pinned in this column
+    unsigned int stamp;
 };
