@@ -1,9 +1,76 @@
 // src/app/ZentrikMain.cpp
 #include "app/ZentrikMain.h"
 
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "align/MAFAlignment.h"
+#include "align/MAFAlignmentTools.h"
+#include "index/MAFSearchTables3.h"
+#include "regions/AnnotationTools.h"
+#include "regions/IntervallIntSet.h"
+#include "search/HashCorrelationFinder3.h"
+#include "stems/CorrelationTools.h"
+#include "stems/InteractionClusterAnalyzer.h"
 #include "util/Error.h"
 #include "util/GetArg.h"
+#include "util/InputFile.h"
 #include "util/StringTools.h"
+#include "util/TextConstants.h"
+#include "util/Timer.h"
+
+namespace {
+
+// Features whose code is still being written elsewhere; each is switched on here when it lands,
+// so that until then the option ends the run at once instead of after the whole search.
+const bool P_VALUES_AVAILABLE = false;
+const bool DENSITY_OUTPUT_AVAILABLE = false;
+const bool SHUFFLES_AVAILABLE = false;
+
+// ln P of every stem through one of the finder's P-value operations; see addPValue.
+void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
+                   int stopOffset, double (CorrelationFinder::*logPValue)(const Stem&) const) {
+    const MAFAlignment& alignment = *finder.getMaf();
+    for (Stem& stem : stems) {
+        if (internalCoordinates) {
+            stem.setEnergy((finder.*logPValue)(stem));
+        } else if (stem.getStart() < 0 || stem.getStop() < 0) {
+            stem.setEnergy(0.0);  // no column to look up: P = 1
+        } else {
+            const Stem columns(
+                alignment.convertAssemblyPositionToColumnId(stem.getStart()),
+                alignment.convertAssemblyPositionToColumnId(stem.getStop() + stopOffset),
+                stem.getLength(), 0.0);
+            stem.setEnergy((finder.*logPValue)(columns));
+        }
+    }
+}
+
+// Ends the run for the stem at index i that cannot lie on a chromosome of totalLength bases.
+void failInconsistentStem(size_t i, const Stem& stem, long totalLength) {
+    std::cout << "# " << "Problem with stem " << i + 1 << ": " << stem
+              << " . Total length of chrom: " << totalLength
+              << " . Inconsistent total length for found stem!" << std::endl;
+    ERROR("Inconsistent total length for found stem!");
+}
+
+// which: "first" or "second".
+void shuffleVertically(MAFAlignment& alignment, const char* which) {
+    std::cout << "# Shuffling " << which << " set of alignment blocks vertically ...";
+    alignment.shuffleVertical();
+    std::cout << " Done." << std::endl;
+}
+
+long sumOfBlockSizes(const MAFAlignment& alignment) {
+    long count = 0;
+    for (const SimpleSequenceAlignment& block : alignment)
+        count += static_cast<long>(block.size()) * static_cast<long>(block.getLength());
+    return count;
+}
+
+}  // namespace
 
 ZentrikMain::ZentrikMain(int argc, char** argv, std::ostream& out)
     : argc(argc), argv(argv), out(out) {
@@ -12,11 +79,477 @@ ZentrikMain::ZentrikMain(int argc, char** argv, std::ostream& out)
 
 ZentrikMain::~ZentrikMain() {}
 
-int ZentrikMain::run() {
-    ERROR("The search pipeline is not available in this build yet.");
-    return 1;
+void ZentrikMain::checkFeaturesAvailable() const {
+    ERROR_IF(pValueMode && !P_VALUES_AVAILABLE,
+             "P values (option -p) are not available in this build yet.");
+    ERROR_IF(densityInFileName.empty() && !densityOutFileName.empty() && !DENSITY_OUTPUT_AVAILABLE,
+             "Writing densities (option --dof) is not available in this build yet.");
+    ERROR_IF(shuffleMode >= 1 && shuffleMode <= 3 && !SHUFFLES_AVAILABLE,
+             "Shuffling (option --shuffle 1, 2 or 3) is not available in this build yet.");
 }
 
+void ZentrikMain::configureAlignment(MAFAlignment& alignment, const std::string& requiredDelimiters,
+                                     const std::string& tabooDelimiters, int strand) const {
+    if (!refAssembly.empty()) alignment.setRefAssembly(refAssembly);
+    alignment.setVerbose(verbose);
+    alignment.setPruneAfter(pruneAfter);
+    alignment.setRequiredAssemblies(tokenizeToSet(requiredAssemblies, requiredDelimiters));
+    alignment.setSeqMin(static_cast<unsigned long>(seqMin));
+    alignment.setStrandMode(strand);
+    alignment.setTabooAssemblies(tokenizeToSet(tabooAssemblies, tabooDelimiters));
+}
+
+int ZentrikMain::run() {
+    Timer totalTimer, readingTimer, hashTimer, searchTimer, clusterTimer;
+    totalTimer.start();
+    out << "# Program called with parameters: ";
+    for (int i = 0; i < argc; ++i) out << argv[i] << " ";
+    out << std::endl;
+    checkFeaturesAvailable();
+    std::unique_ptr<InteractionClusterAnalyzer> analyzer(new InteractionClusterAnalyzer());
+
+    BEDRegions filter1, filter2;
+    const BEDRegions noFilter;
+    readFilterRegions(filter1, filter2, bedFileName1, bedFileName2, refAssembly, flankLength,
+                      verbose);
+
+    MAFAlignment maf;
+    MAFAlignment maf2;  // stays without blocks unless a second alignment is given
+    configureAlignment(maf, ",;:!", ",;:%!", strandMode);
+    if (verbose > 1) std::cout << "# Setting verbose level " << verbose << std::endl;
+    if (shuffleMode == 2) {
+        std::cout << "# WARNING: MAF alignments are shuffled during reading!" << std::endl;
+        maf.setShuffleMode(true);
+    }
+    {
+        InputFile mafFile(mafFileName);
+        ERROR_IF(!mafFile.isOpen(), "Error reading input file!");
+        std::cout << "# Reading " << argv[1] << std::endl;
+        readingTimer.start();
+        maf.read(mafFile, filter1.isDefined() ? filter1 : noFilter, blockMin, blockMax);
+        readingTimer.stop();
+    }
+    filter1.clear();
+    std::cout << "# Successfully read alignment data with " << maf.size()
+              << " alignment blocks and " << maf.getTotalLength() << " columns." << std::endl;
+    std::cout << "# Total number of initially stored characters: " << sumOfBlockSizes(maf)
+              << std::endl;
+    if (refAssembly.empty()) refAssembly = maf.getRefAssembly();
+    if (verbose > 2) {
+        std::cout << "# RefChromStarts field: ";
+        for (const SimpleSequenceAlignment& block : maf) {
+            block.writeFasta(std::cout);
+            std::cout << std::endl;
+        }
+        std::cout << std::endl << '\0';
+    }
+    if (!collapseAssemblyName.empty()) {
+        std::cout << "# Collapsing alignments with respect to this assembly: "
+                  << collapseAssemblyName << " ... " << std::endl;
+        maf.collapseAssembly(collapseAssemblyName);
+        std::cout << "# New total length: " << maf.getTotalLength() << std::endl;
+        std::cout << "# New total number of stored characters: " << maf.computeCharacterCount()
+                  << std::endl;
+    }
+    if (shuffleMode == 3) shuffleVertically(maf, "first");
+    const std::map<std::string, unsigned long> assemblyLengths1 = maf.countAssembliesHashLengths();
+    std::map<std::string, unsigned long> assemblyLengths2;
+    RunLengths lengths;
+    lengths.length1 = maf.getTotalLength();
+    lengths.refLength1 = maf.getRefAssemblyTotLength();
+    lengths.chrom1 = maf.getRefAssemblyChrom();
+    const bool twoAlignments = !maf2FileName.empty();
+    if (twoAlignments) {
+        readSecondAlignment(maf, maf2, filter2, lengths, assemblyLengths2);
+    } else {
+        filter2.clear();
+        lengths.length2 = 0;
+        lengths.genomeOffset = 0;
+        lengths.combinedLength = lengths.length1;
+        lengths.refLength2 = lengths.refLength1;
+        lengths.chrom2 = lengths.chrom1;
+    }
+    switch (shuffleMode) {
+    case 0:
+        break;
+    case 1:
+        std::cout << "# Shuffling alignments!" << std::endl;
+        maf.dinucleotideShuffle(shuffleParameter, true);
+        break;
+    case 2:
+        std::cout << "# Alignment blocks where shuffled horizontally during reading." << std::endl;
+        break;
+    case 3:
+        std::cout << "# Alignment blocks where shuffled vertically after reading." << std::endl;
+        break;
+    default:
+        ERROR("Unknown shuffle mode! Allowed values: 0: no shuffling; 1: Dinucleotide shuffling "
+              "(deprecated); 2: horizontal shuffling (deprecated); 3: vertical shuffling");
+    }
+    std::cout << "# Initializing search between " << refAssembly << " " << lengths.chrom1 << " ( "
+              << lengths.refLength1 << " ) and " << lengths.chrom2 << " ( " << lengths.refLength2
+              << " ) " << std::endl;
+    if (lengths.chrom1 == lengths.chrom2)
+        std::cout << "# Searching within same chromosome." << std::endl;
+
+    if (verbose > 0) std::cout << "# Starting to initialize finder..." << std::endl;
+    ResultBins resultBins(static_cast<size_t>(lengths.combinedLength));
+    hashTimer.start();
+    if (verbose > 1) std::cout << "# Using nucleotide triplet mode." << std::endl;
+    std::unique_ptr<MAFSearchTables3> tables(new MAFSearchTables3());
+    tables->setAmbiguityMode(ambiguityMode);
+    tables->setMAF(&maf);
+    tables->setAssemblyPairFraction(assemblyPairFraction);
+    tables->setVerbose(verbose);
+    tables->run(refAssembly);
+    ERROR_IF(!tables->validate(), "Internal error: search tables did not validate!");
+    std::unique_ptr<HashCorrelationFinder3> finder(
+        new HashCorrelationFinder3(&maf, tables.get(), &resultBins));
+    if (twoAlignments) finder->setSearchColumnSplit(lengths.length1);
+    hashTimer.stop();
+    finder->setBasepairTypeMin(basepairTypeMin);
+    finder->setClusterCutoffAndInit(static_cast<int>(clusterCutoff));
+    finder->setCheckAntiNeighborMode(checkAntiNeighborMode);
+    finder->setClusterFilterActive(clusterFilterActive);
+    finder->setClusterFilterSizeMin(clusterFilterSizeMin);
+    finder->setComplementMode(complementMode);
+    finder->setCorrDistMin(corrDistMin);
+    finder->setNonGapMin(static_cast<unsigned long>(seqMin));
+    finder->setOutIntervall(outIntervall);
+    finder->setSearchColumnMax(static_cast<unsigned long>(searchColumnMax));
+    finder->setStemLengthMin(stemLengthMin);
+    finder->setReverseMode(reverseMode);
+    finder->setVerbose(verbose);
+    if (verbose > 0) std::cout << "# Successfully initialized finder." << std::endl;
+    std::cout << "# Starting search!" << std::endl;
+    searchTimer.start();
+    finder->run(ser_blocked_range<int>(0, lengths.combinedLength, 1));
+    searchTimer.stop();
+    std::cout << "# Search finished!" << std::endl;
+
+    Vec<Correlation> correlations = finder->getResults();
+    std::cout << "# Found " << correlations.size() << " correlations." << std::endl;
+    if (twoAlignments) {
+        // Only pairs with one column in each alignment; the search can still pair columns of the
+        // second alignment with each other.
+        Vec<Correlation> spanning;
+        for (const Correlation& c : correlations) {
+            if ((c.getStart() < lengths.length1) != (c.getStop() < lengths.length1))
+                spanning.push_back(c);
+        }
+        correlations.swap(spanning);
+        std::cout << "# Only kept " << correlations.size()
+                  << " correlations that span the two specified genomic regions." << std::endl;
+    }
+    std::cout << "# Cluster filter status: " << (finder->getClusterFilter().isActive() ? 1 : 0)
+              << std::endl;
+
+    std::map<std::string, double> densities;
+    if (!densityInFileName.empty()) {
+        InputFile densityFile(densityInFileName);
+        ERROR_IF(!densityFile.isOpen(), "Error reading dens in file!");
+        std::cout << "# Reading densities from file " << densityInFileName << std::endl;
+        densities = analyzer->readDensities(densityFile);
+    } else if (!densityOutFileName.empty()) {
+        std::ofstream densityFile(densityOutFileName, std::ios::out | std::ios::trunc);
+        ERROR_IF(!densityFile.is_open(), "Error writing density file " << densityOutFileName);
+        std::cout << "# Writing densities to file " << densityOutFileName << std::endl;
+        densities = finder->computeDensities(lengths.combinedLength, true, &densityFile);
+        densityFile.close();
+        // A full disk must not pass for a complete density file.
+        ERROR_IF(densityFile.fail(), "Error writing density file " << densityOutFileName);
+    }
+    if (verbose > 4) {
+        std::cout << "# Unfiltered results: " << std::endl;
+        finder->writeRawResults(out, lengths.combinedLength);
+    }
+    if (verbose > 1) writeResults(out, maf, correlations, refAssembly);
+
+    if (!refAssembly.empty()) {
+        if (verbose > 0)
+            std::cout << "# Convert to coordinates of assembly (first column has index one): "
+                      << refAssembly << std::endl;
+        for (Correlation& c : correlations) {
+            const int start = maf.getAssemblyPosition(c.getStart(), refAssembly);
+            const int stop = maf.getAssemblyPosition(c.getStop(), refAssembly);
+            c.setStart(start < stop ? start : -1);
+            c.setStop(start < stop ? stop : -1);
+        }
+    }
+    std::cout << "# Number of remaining correlations: " << correlations.size() << std::endl;
+    if (twoAlignments && lengths.genomeOffset != 0) {
+        std::cout << "# " << "Filtering such that only cross-correlations remain... ";
+        Vec<Correlation> cross;
+        for (const Correlation& c : correlations) {
+            if (c.getStart() < lengths.genomeOffset && c.getStop() > 9999) {
+                cross.push_back(c);
+                cross.back().setStop(c.getStop() - lengths.genomeOffset);
+            }
+        }
+        correlations.swap(cross);
+        std::cout << "# " << correlations.size() << std::endl;
+    }
+    std::cout << "# Number of remaining correlations: " << correlations.size() << std::endl;
+    if (!annotateFileName.empty()) {
+        annotateRegionsFromFiles(annotateFileName, annotateOutFileName, correlations,
+                                 lengths.chrom1, lengths.chrom2, clusterCutoff, verbose);
+    }
+
+    const int stemDistanceMin = twoAlignments ? 0 : corrDistMin;
+    // The P values look stems up in the searched alignment, where the second alignment's
+    // positions still carry the offset that the cross-correlation filter took off their stops.
+    const int pValueStopOffset = twoAlignments ? lengths.genomeOffset : 0;
+    Vec<Stem> stems;
+    if (reverseMode) {
+        if (complementMode)
+            std::cout << "# Converting found correlations into regular reverse-complement stems:"
+                      << std::endl;
+        else
+            std::cout << "# Converting found correlations into reverse-matching (not "
+                         "complementary) stems:"
+                      << std::endl;
+        stems = CorrelationTools::convertCorrelationsToStems(correlations, stemDistanceMin,
+                                                             stemLengthMin);
+    } else {
+        std::cout << "# Due to chosen mode (reverse: " << 0
+                  << " complement: " << (complementMode ? 1 : 0)
+                  << ") , cannot convert found correlations into regular reverse-complement "
+                     "stems, using instead \"forward\" regions:"
+                  << std::endl;
+        stems = CorrelationTools::convertCorrelationsToForwardStems(correlations, stemDistanceMin,
+                                                                    stemLengthMin);
+    }
+    if (pValueMode) {
+        if (verbose > 0) std::cout << "# Computing E-values..." << std::endl;
+        if (reverseMode)
+            addPValue(stems, *finder, false, pValueStopOffset);
+        else
+            addForwardPValue(stems, *finder, false, pValueStopOffset);
+    }
+    if (pValueMode && verbose > 0) std::cout << "# Computing E-values finished." << std::endl;
+    // After the cross-correlation filter a stop is a position of the second alignment.
+    const MAFAlignment& stopAlignment = twoAlignments ? maf2 : maf;
+    for (Stem& stem : stems) addStemSequence(stem, maf, stopAlignment, reverseMode);
+    // A stop lies in the second alignment only when there is one; with a single alignment it
+    // lies on the first alignment's strand whatever --strand2 says.
+    const int stopStrand = twoAlignments ? strandMode2 : strandMode;
+    if (strandMode == -1) reverseStemStarts(stems, lengths.refLength1);
+    if (stopStrand == -1) reverseStemStops(stems, lengths.refLength2);
+    if (noSelf) {
+        Vec<Stem> kept;
+        for (const Stem& stem : stems)
+            if (stem.getStart() != stem.getStop()) kept.push_back(stem);
+        stems.swap(kept);
+    }
+    if (verbose > 1) writeStemList(stems, lengths);
+
+    clusterTimer.start();
+    std::cout << "# Writing results to file " << outFileName << std::endl;
+    // A result file that cannot be created is not an error: the stream then stays failed and
+    // the cluster analysis writes nothing into it.
+    std::ofstream resultFile(outFileName, std::ios::out | std::ios::trunc);
+    if (resultFile.is_open()) {
+        resultFile << "# Result generated by QUILVEN (version " << QUILVEN_VERSION << " ) "
+                   << std::endl;
+        resultFile << "# Parameters: ";
+        for (int i = 0; i < argc; ++i) resultFile << argv[i] << " ";
+        resultFile << std::endl;
+    }
+    if (verbose > 1) {
+        writeHash(std::cout, HashCorrelationFinder3::matchPairCountHash);
+        std::cout << "# Assembly lengths for first MAF:" << std::endl;
+        writeHash(std::cout, assemblyLengths1);
+        std::cout << "# Assembly lengths for second MAF:" << std::endl;
+        writeHash(std::cout, assemblyLengths2);
+    }
+    if (globalDensity <= 0.0 && stemLengthMin == 1) {
+        double area = static_cast<double>(lengths.length1) * static_cast<double>(lengths.length2);
+        if (area <= 0.0)
+            area = static_cast<double>(lengths.length1) * static_cast<double>(lengths.length1);
+        globalDensity = static_cast<double>(HashCorrelationFinder3::matchPairCount) / area;
+        if (verbose > 1)
+            std::cout << "Estimating density of column pairs as " << globalDensity
+                      << " based on count of " << HashCorrelationFinder3::matchPairCount
+                      << " matches in an area of " << area << " nucleotides squared."
+                      << std::endl;
+    }
+    analyzer->analyzeClustersFast(
+        std::cout, resultFile, stems, clusterCutoff, static_cast<double>(lengths.length1),
+        static_cast<double>(lengths.length2), sameChrom, globalDensity, eMax, stemPMax,
+        stemLengthMin, clusterFilterSizeMin, expandMax, complementMode, reverseMode, maf, maf2,
+        HashCorrelationFinder3::matchPairCountHash, assemblyLengths1, assemblyLengths2, false,
+        multi, densities);
+    clusterTimer.stop();
+    totalTimer.stop();
+    if (resultFile.is_open()) resultFile.close();
+    std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
+              << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
+              << " Clustering: " << clusterTimer << std::endl;
+    std::cout << "# Good bye!" << std::endl;
+    return 0;
+}
+
+void ZentrikMain::readSecondAlignment(MAFAlignment& first, MAFAlignment& second,
+                                      BEDRegions& filter2, RunLengths& lengths,
+                                      std::map<std::string, unsigned long>& assemblyLengths2) {
+    corrDistMin = 0;
+    if (maf2FileName == mafFileName) {
+        std::cout << "# WARNING: the names of the two specified alignment files are identical. "
+                     "This can lead to a skewed analysis; better provide this filename only "
+                     "once, not using the -e option"
+                  << std::endl;
+    }
+    {
+        InputFile mafFile(maf2FileName);
+        ERROR_IF(!mafFile.isOpen(), "Error reading input file!");
+        configureAlignment(second, ",", ",", strandMode2);
+        if (shuffleMode == 2) second.setShuffleMode(true);
+        std::cout << "# Starting to read second alignment " << maf2FileName << " ... "
+                  << std::endl;
+        const BEDRegions noFilter;
+        second.read(mafFile, filter2.isDefined() ? filter2 : noFilter, blockMin2, blockMax2);
+    }
+    std::cout << "# Successfully read second alignment with " << second.size()
+              << " alignment blocks and " << second.getTotalLength()
+              << " columns. Appending to first alignment:" << std::endl;
+    std::cout << "# Total number of initially stored characters of second alignment : "
+              << sumOfBlockSizes(second) << std::endl;
+    lengths.refLength2 = second.getRefAssemblyTotLength();
+    lengths.chrom2 = second.getRefAssemblyChrom();
+    filter2.clear();
+    if (!collapseAssemblyName.empty()) {
+        std::cout << "# Collapsing alignments of second MAF with respect to this assembly: "
+                  << collapseAssemblyName << " ... " << std::endl;
+        second.collapseAssembly(collapseAssemblyName);
+        std::cout << "# New total length of second MAF: " << second.getTotalLength() << std::endl;
+        std::cout << "# New total number of stored characters of second alignment : "
+                  << second.computeCharacterCount() << std::endl;
+    }
+    assemblyLengths2 = second.countAssembliesHashLengths();
+    const int lastBlock = static_cast<int>(first.size()) - 1;
+    lengths.genomeOffset = first.getChromStart(lastBlock, refAssembly) +
+                           static_cast<int>(first[lastBlock].getLength()) + 10000;
+    std::cout << "# Debug info: alignment offset 2: " << lengths.genomeOffset << std::endl;
+    if (lengths.genomeOffset > 0) {
+        if (verbose > 1)
+            std::cout << "# Temporarily adding genome position offset of " << lengths.genomeOffset
+                      << " to second MAF: " << std::endl;
+        second.addChromStartOffset(lengths.genomeOffset, refAssembly);
+    }
+    if (!collapseAssemblyName.empty()) {
+        std::cout << "# Collapsing second alignments with respect to this assembly: "
+                  << collapseAssemblyName << " ... " << std::endl;
+        second.collapseAssembly(collapseAssemblyName);
+        std::cout << "# New total length of second MAF alignment: " << second.getTotalLength()
+                  << std::endl;
+    }
+    if (shuffleMode == 3) shuffleVertically(second, "second");
+    lengths.length2 = second.getTotalLength();
+    first.append(second);
+    lengths.combinedLength = first.getTotalLength();
+    if (lengths.genomeOffset != 0) {
+        second.addChromStartOffset(-lengths.genomeOffset, refAssembly);
+        if (verbose > 2)
+            std::cout << "# Subtracting again offset for alignment 2: " << lengths.genomeOffset
+                      << std::endl;
+    }
+}
+
+void ZentrikMain::writeStemList(const Vec<Stem>& stems, const RunLengths& lengths) const {
+    std::cout << "# " << "Initial list of " << stems.size() << " found stems:" << std::endl;
+    out << "Id Start Stop Length Pvalue Evalue" << std::endl;
+    // The number of column pairs tested: across the two alignments, or unordered pairs of one.
+    const double length1 = lengths.length1;
+    const double length2 = lengths.length2;
+    const double logArea = lengths.length2 > 0
+                               ? std::log(length1) + std::log(length2)
+                               : std::log(length1) + std::log(length1 - 1.0) - std::log(2.0);
+    for (size_t i = 0; i < stems.size(); ++i) {
+        const Stem& stem = stems[i];
+        out << i + 1 << " " << stem.getStart() + 1 << " " << stem.getStop() + 1 << " "
+            << stem.getLength();
+        if (pValueMode)
+            out << " " << std::exp(stem.getEnergy()) << " "
+                << std::exp(logArea + stem.getEnergy());
+        out << " " << stem.getSequence1() << " " << stem.getSequence2() << " "
+            << stem.getInvariant(reverseMode) << " " << stem.getEnergy() << std::endl;
+    }
+}
+
+void ZentrikMain::writeResults(std::ostream& os, const MAFAlignment& alignment,
+                               const Vec<Correlation>& correlations,
+                               const std::string& refAssembly) {
+    for (const Correlation& c : correlations) {
+        const int s = c.getStart();
+        const int t = c.getStop();
+        os << s + 1 << " " << t + 1 << " " << c.getScore() << " Blocks: "
+           << alignment.getAlignmentId(s) + 1 << ":" << alignment.getAlignmentColumnId(s) + 1
+           << " " << alignment.getAlignmentId(t) + 1 << ":"
+           << alignment.getAlignmentColumnId(t) + 1 << " "
+           << " " << refAssembly << ": " << alignment.getAssemblyPosition(s, refAssembly) + 1
+           << " " << alignment.getAssemblyPosition(t, refAssembly) + 1 << " ";
+        MAFAlignmentTools::writeCommonColumnPair(os, alignment, s, t);
+        os << std::endl;
+    }
+}
+
+void ZentrikMain::writeCorrelations(std::ostream& os, Vec<Correlation>::const_iterator first,
+                                    Vec<Correlation>::const_iterator last) const {
+    for (; first != last; ++first)
+        os << first->getStart() + 1 << " " << first->getStop() + 1 << " " << first->getScore()
+           << std::endl;
+}
+
+void ZentrikMain::addStemSequence(Stem& stem, const MAFAlignment& first,
+                                  const MAFAlignment& second, bool reverse) {
+    const int length = stem.getLength();
+    if (length <= 0) return;
+    // Correlations that failed to map onto the reference carry -1: no letters to look up.
+    if (stem.getStart() < 0 || stem.getStop() < 0) return;
+    stem.setSequence1(first.extractAssemblySequence(stem.getStart(), stem.getStart() + length - 1));
+    if (reverse)
+        stem.setSequence2(
+            second.extractAssemblySequence(stem.getStop() - length + 1, stem.getStop()));
+    else
+        stem.setSequence2(
+            second.extractAssemblySequence(stem.getStop(), stem.getStop() + length - 1));
+}
+
+void ZentrikMain::reverseStemStarts(Vec<Stem>& stems, long totalLength) {
+    ERROR_IF(totalLength > 2147483647L,
+             "Total length of chromosome exceeds integer representation size");
+    const int n = static_cast<int>(totalLength);
+    for (size_t i = 0; i < stems.size(); ++i) {
+        Stem& stem = stems[i];
+        if (static_cast<long>(stem.getStart()) - stem.getLength() > totalLength)
+            failInconsistentStem(i, stem, totalLength);
+        stem.setStart(n - stem.getStart() - stem.getLength());
+        stem.setStop(stem.getStop() - stem.getLength() + 1);
+    }
+}
+
+void ZentrikMain::reverseStemStops(Vec<Stem>& stems, long totalLength) {
+    ERROR_IF(totalLength > 2147483647L,
+             "Total length of chromosome exceeds integer representation size");
+    const int n = static_cast<int>(totalLength);
+    for (size_t i = 0; i < stems.size(); ++i) {
+        Stem& stem = stems[i];
+        if (static_cast<long>(stem.getStop()) - 1 > totalLength)
+            failInconsistentStem(i, stem, totalLength);
+        stem.setStop(n - stem.getStop() - 1);
+    }
+}
+
+void ZentrikMain::addPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
+                            bool internalCoordinates, int stopOffset) const {
+    addLogPValues(stems, finder, internalCoordinates, stopOffset, &CorrelationFinder::computeLogPValue);
+}
+
+void ZentrikMain::addForwardPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
+                                   bool internalCoordinates, int stopOffset) const {
+    addLogPValues(stems, finder, internalCoordinates, stopOffset,
+                  &CorrelationFinder::computeForwardLogPValue);
+}
 void ZentrikMain::setDefaultValues() {
     ambiguityMode = 1;
     annotateFileName = "";

@@ -1,8 +1,17 @@
 // src/app/ZentrikMain.h
 #pragma once
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
+
+#include "stems/Correlation.h"
+#include "stems/Stem.h"
+#include "util/Vec.h"
+
+class BEDRegions;
+class CorrelationFinder;
+class MAFAlignment;
 
 // The application: holds the run configuration read from the command line and drives the run.
 class ZentrikMain {
@@ -10,11 +19,46 @@ public:
     // argv is kept by pointer: it must outlive the object (the run echoes it).
     ZentrikMain(int argc, char** argv, std::ostream& out);
     virtual ~ZentrikMain();
+    // ln P of every stem into its energy (forward stems: pairs start + k, stop + k). Without
+    // internalCoordinates the stems hold reference positions and are looked up in the finder's
+    // alignment, their stop shifted by stopOffset first (the second alignment's offset inside the
+    // combined alignment); a stem with a negative start or stop has no column and gets ln P = 0.
+    virtual void addForwardPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
+                                  bool internalCoordinates, int stopOffset = 0) const;
+    // 1-based start, stop and score per correlation.
+    virtual void writeCorrelations(std::ostream& os, Vec<Correlation>::const_iterator first,
+                                   Vec<Correlation>::const_iterator last) const;
+    // Reads the alignment(s), searches, builds, lists and clusters the stems and writes the
+    // result file. Returns 0; every failure ends the process through ERROR.
     virtual int run();
     // Reads every option; the first argument is the alignment file. Ends the process through
     // ERROR on a missing file name, a malformed or repeated option, or a value out of range.
     virtual void parseCommandLine();
     virtual void setDefaultValues();
+
+    void addPValue(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
+                   int stopOffset = 0) const;
+
+    // One line per correlation (column ids of alignment): 1-based columns and score, blocks and
+    // block columns, reference positions, the two columns over the assemblies their blocks share.
+    static void writeResults(std::ostream& os, const MAFAlignment& alignment,
+                             const Vec<Correlation>& correlations, const std::string& refAssembly);
+    // One line per entry: key, blank, value.
+    template <typename Map>
+    static void writeHash(std::ostream& os, const Map& map) {
+        for (const auto& entry : map) os << entry.first << " " << entry.second << std::endl;
+    }
+    // sequence1 from the first strand (start ... start + length - 1, reference positions of
+    // first); sequence2 from the second strand in second: stop - length + 1 ... stop for a
+    // regular stem, stop ... stop + length - 1 for a forward one. A stem without pairs, or with a
+    // negative start or stop (no reference position), keeps its sequences.
+    static void addStemSequence(Stem& stem, const MAFAlignment& first, const MAFAlignment& second,
+                                bool reverse);
+    // The first strands lie on the reverse strand of a chromosome of totalLength bases: makes
+    // every stem a forward stem given by the lowest position of each region.
+    static void reverseStemStarts(Vec<Stem>& stems, long totalLength);
+    // The second strands lie on the reverse strand: mirrors every stop.
+    static void reverseStemStops(Vec<Stem>& stems, long totalLength);
 
     static void writeUsageMessage(std::ostream& os);
     // Tokens of text split at any of the delimiter characters, empty tokens left out.
@@ -70,6 +114,28 @@ public:
     int getVerbose() const { return verbose; }
 
 protected:
+    // Sizes and reference names of the alignments of one run; see run().
+    struct RunLengths {
+        int length1 = 0;         // columns of the first alignment before appending
+        int length2 = 0;         // columns of the second alignment; 0 with one alignment
+        int combinedLength = 0;  // columns searched
+        int genomeOffset = 0;    // shift of the second alignment's positions while appended
+        int refLength1 = 0;
+        int refLength2 = 0;
+        std::string chrom1;
+        std::string chrom2;
+    };
+
+    // Ends the run when an option asks for a feature whose code this build lacks.
+    void checkFeaturesAvailable() const;
+    void configureAlignment(MAFAlignment& alignment, const std::string& requiredDelimiters,
+                            const std::string& tabooDelimiters, int strand) const;
+    // Reads the -e alignment and appends it to first, shifted above first's positions.
+    void readSecondAlignment(MAFAlignment& first, MAFAlignment& second, BEDRegions& filter2,
+                             RunLengths& lengths,
+                             std::map<std::string, unsigned long>& assemblyLengths2);
+    void writeStemList(const Vec<Stem>& stems, const RunLengths& lengths) const;
+
     int argc;
     char** argv;
     std::ostream& out;  // usage text, parameter echo and stem lists

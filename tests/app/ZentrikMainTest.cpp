@@ -1,10 +1,17 @@
 // tests/app/ZentrikMainTest.cpp
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 
+#include "align/MAFAlignment.h"
 #include "app/ZentrikMain.h"
+#include "regions/IntervallIntSet.h"
+#include "search/HashCorrelationFinder3.h"
+#include "util/InputFile.h"
+#include "util/StringTools.h"
 #include "util/TestArgv.h"
 
 namespace {
@@ -254,4 +261,307 @@ TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
     for (const Case& c : cases)
         EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1), c.message)
             << ::testing::PrintToString(c.args);
+}
+
+// ---- stem post-processing and the run ----
+
+namespace {
+
+// Reads MAF text with hg18 as reference into alignment (one or more rows per block suffice).
+void readMaf(MAFAlignment& alignment, const std::string& text, int strand = 1) {
+    alignment.setRefAssembly("hg18");
+    alignment.setSeqMin(1);
+    alignment.setStrandMode(strand);
+    alignment.setVerbose(0);
+    std::istringstream is(text);
+    alignment.read(is);
+}
+
+// Reference hg18.chr1 positions 100 ... 119: ACGTACGTAA CCGGTTAACC; a second block at 200 ... 209.
+const char* const FIRST_MAF =
+    "##maf version=1\n"
+    "a score=0\n"
+    "s hg18.chr1 100 20 + 1000 ACGTACGTAACCGGTTAACC\n"
+    "s mm8.chr2 5 20 + 900 ACGTACGTAACCGGTTAACC\n"
+    "\n"
+    "a score=0\n"
+    "s hg18.chr1 200 10 + 1000 GGGGGTTTTT\n"
+    "s mm8.chr2 55 10 + 900 GGGGGTTTTT\n";
+
+// Same positions on another chromosome with other letters: what a second alignment reads.
+const char* const SECOND_MAF =
+    "##maf version=1\n"
+    "a score=0\n"
+    "s hg18.chr5 100 20 + 1000 TTTTTTTTTTGGGGGGGGGG\n"
+    "s mm8.chr2 5 20 + 900 TTTTTTTTTTGGGGGGGGGG\n";
+
+Vec<Stem> stems(std::initializer_list<Stem> list) { return Vec<Stem>(list.begin(), list.end()); }
+
+}  // namespace
+
+TEST(ZentrikMain, ReverseStemStartsAndStopsMirrorOntoTheForwardStrand) {
+    Vec<Stem> s = stems({Stem(10, 100, 5)});
+    ZentrikMain::reverseStemStarts(s, 1000);
+    EXPECT_EQ(s[0].getStart(), 985);  // mirror of the first region's last base
+    EXPECT_EQ(s[0].getStop(), 96);    // lowest base of the second region
+    s = stems({Stem(10, 100, 5)});
+    ZentrikMain::reverseStemStops(s, 1000);
+    EXPECT_EQ(s[0].getStart(), 10);
+    EXPECT_EQ(s[0].getStop(), 899);
+    s = stems({Stem(10, 100, 5)});
+    ZentrikMain::reverseStemStarts(s, 1000);
+    ZentrikMain::reverseStemStops(s, 1000);  // both strands: the stop mirrored after the move
+    EXPECT_EQ(s[0].getStart(), 985);
+    EXPECT_EQ(s[0].getStop(), 903);
+}
+
+TEST(ZentrikMain, ReverseStemAcceptsTheLastConsistentStem) {
+    Vec<Stem> s = stems({Stem(1005, 2000, 5)});  // start - length = L
+    ZentrikMain::reverseStemStarts(s, 1000);
+    EXPECT_EQ(s[0].getStart(), -10);
+    s = stems({Stem(10, 1001, 5)});  // stop = L + 1
+    ZentrikMain::reverseStemStops(s, 1000);
+    EXPECT_EQ(s[0].getStop(), -2);
+}
+
+TEST(ZentrikMainDeathTest, ReverseStemRejectsInconsistentStems) {
+    const std::string message = "Inconsistent total length for found stem!";
+    Vec<Stem> starts = stems({Stem(10, 100, 5), Stem(1006, 2000, 5)});  // start - length = L + 1
+    EXPECT_EXIT(ZentrikMain::reverseStemStarts(starts, 1000), ::testing::ExitedWithCode(1),
+                message);
+    Vec<Stem> stops = stems({Stem(10, 1002, 5)});  // stop = L + 2
+    EXPECT_EXIT(ZentrikMain::reverseStemStops(stops, 1000), ::testing::ExitedWithCode(1), message);
+    // The problem line names the stem by number and in its printed form.
+    EXPECT_EXIT(
+        {
+            std::cout.rdbuf(std::cerr.rdbuf());
+            ZentrikMain::reverseStemStarts(starts, 1000);
+        },
+        ::testing::ExitedWithCode(1),
+        "# Problem with stem 2: 1007 2001 5 0 - -  . Total length of chrom: 1000 . "
+        "Inconsistent total length for found stem!");
+    Vec<Stem> one = stems({Stem(10, 100, 5)});
+    const std::string tooLong = "Total length of chromosome exceeds integer representation size";
+    EXPECT_EXIT(ZentrikMain::reverseStemStarts(one, 2147483648L), ::testing::ExitedWithCode(1),
+                tooLong);
+    EXPECT_EXIT(ZentrikMain::reverseStemStops(one, 2147483648L), ::testing::ExitedWithCode(1),
+                tooLong);
+}
+
+TEST(ZentrikMain, StemSequencesComeFromBothStrandsOfTheirAlignments) {
+    MAFAlignment first, second;
+    readMaf(first, FIRST_MAF);
+    readMaf(second, SECOND_MAF);
+    struct Case {
+        Stem stem;
+        bool reverse;
+        bool twoAlignments;
+        std::string sequence1, sequence2;
+    } cases[] = {
+        {Stem(100, 119, 4), true, false, "ACGT", "AACC"},   // second strand 116 ... 119
+        {Stem(100, 110, 4), false, false, "ACGT", "CCGG"},  // forward: 110 ... 113
+        {Stem(100, 206, 3), true, false, "ACG", "GTT"},     // second strand in another block
+        {Stem(100, 113, 4), true, true, "ACGT", "GGGG"},    // read from the second alignment
+    };
+    for (Case& c : cases) {
+        ZentrikMain::addStemSequence(c.stem, first, c.twoAlignments ? second : first, c.reverse);
+        EXPECT_EQ(c.stem.getSequence1(), c.sequence1) << c.stem;
+        EXPECT_EQ(c.stem.getSequence2(), c.sequence2) << c.stem;
+    }
+}
+
+TEST(ZentrikMain, StemSequencesAreLeftOutWithoutPositions) {
+    MAFAlignment first;
+    readMaf(first, FIRST_MAF);
+    for (Stem stem : {Stem(-1, -1, 2), Stem(100, 110, 0)}) {
+        ZentrikMain::addStemSequence(stem, first, first, true);
+        EXPECT_EQ(stem.getSequence1(), "") << stem;
+        EXPECT_EQ(stem.getSequence2(), "") << stem;
+    }
+}
+
+TEST(ZentrikMain, ForwardStemNearTheAlignmentStartReadsItsOwnSecondStrand) {
+    // The outer pair of a forward stem may lie at the first position: its second strand runs up
+    // from the stop, never below the alignment's first position.
+    MAFAlignment first;
+    readMaf(first, FIRST_MAF);
+    Stem stem(100, 103, 5);
+    ZentrikMain::addStemSequence(stem, first, first, false);
+    EXPECT_EQ(stem.getSequence1(), "ACGTA");
+    EXPECT_EQ(stem.getSequence2(), "TACGT");
+}
+
+namespace {
+
+// A finder whose P value encodes the column ids it was asked about: -(1000 * start + stop).
+class ColumnEchoFinder : public HashCorrelationFinder3 {
+public:
+    explicit ColumnEchoFinder(const MAFAlignment* maf) : HashCorrelationFinder3(maf, nullptr, nullptr) {}
+    double computeLogPValue(const Stem& stem) const override { return echo(stem, 0); }
+    double computeForwardLogPValue(const Stem& stem) const override { return echo(stem, 0.5); }
+    mutable int calls = 0;
+private:
+    double echo(const Stem& stem, double forward) const {
+        ++calls;
+        return -(1000.0 * stem.getStart() + stem.getStop()) - forward - 1e6 * (stem.getLength() - 1);
+    }
+};
+
+}  // namespace
+
+TEST(ZentrikMain, PValuesLookStemsUpByColumn) {
+    MAFAlignment first;
+    readMaf(first, FIRST_MAF);  // columns 0 ... 19 at 100 ... 119, 20 ... 29 at 200 ... 209
+    TestArgv args{"quilven", "in.maf"};
+    std::ostringstream out;
+    ZentrikMain app(args.argc(), args.argv(), out);
+    ColumnEchoFinder finder(&first);
+    // Stops shifted by 100 first, as for a second alignment appended 100 positions higher.
+    Vec<Stem> s = stems({Stem(101, 105, 2, -7.0), Stem(-1, -1, 1, -7.0), Stem(102, 7, 1)});
+    app.addPValue(s, finder, false, 100);
+    EXPECT_EQ(s[0].getEnergy(), -(1000.0 * 1 + 25) - 1e6);
+    EXPECT_EQ(s[1].getEnergy(), 0.0);  // no column: P = 1 without asking the finder
+    EXPECT_EQ(s[2].getEnergy(), -(1000.0 * 2 + 7));
+    EXPECT_EQ(finder.calls, 2);
+    s = stems({Stem(101, 205, 2)});
+    app.addForwardPValue(s, finder, false);
+    EXPECT_EQ(s[0].getEnergy(), -(1000.0 * 1 + 25) - 0.5 - 1e6);
+    s = stems({Stem(3, 4, 1)});
+    app.addPValue(s, finder, true);  // already column ids
+    EXPECT_EQ(s[0].getEnergy(), -3004.0);
+    Vec<Stem> none;
+    app.addForwardPValue(none, finder, false);
+    EXPECT_EQ(finder.calls, 4);
+}
+
+TEST(ZentrikMain, CorrelationListingNamesBlocksPositionsAndColumns) {
+    MAFAlignment first;
+    readMaf(first, FIRST_MAF);
+    Vec<Correlation> correlations;
+    correlations.push_back(Correlation(1, 22));
+    std::ostringstream os;
+    ZentrikMain::writeResults(os, first, correlations, "hg18");
+    EXPECT_EQ(os.str(), "2 23 0 Blocks: 1:2 2:3  hg18: 102 203 CC GG hg18 mm8\n");
+    std::ostringstream listed;
+    TestArgv args{"quilven", "in.maf"};
+    ZentrikMain app(args.argc(), args.argv(), listed);
+    app.writeCorrelations(listed, correlations.begin(), correlations.end());
+    EXPECT_EQ(listed.str(), "2 23 0\n");
+    std::ostringstream hash;
+    ZentrikMain::writeHash(hash, std::map<std::string, unsigned long>{{"hg18_mm8", 3}, {"a", 1}});
+    EXPECT_EQ(hash.str(), "a 1\nhg18_mm8 3\n");
+}
+
+// ---- whole runs on real alignments ----
+
+namespace {
+
+const std::string DATA = std::string(QUILVEN_SOURCE_DIR) + "/../shared/data/";
+
+bool haveData() { return std::ifstream(DATA + "README.md").good(); }
+
+struct ListedStem {
+    int start;  // 0-based, as stored
+    int stop;
+    int length;
+    std::string sequence1;
+    std::string sequence2;
+};
+
+// Runs the whole pipeline in this process and returns what it wrote to standard output.
+std::string runPipeline(const std::vector<std::string>& words) {
+    TestArgv args(words);
+    const std::streamsize precision = std::cout.precision();
+    ::testing::internal::CaptureStdout();
+    int status = -1;
+    {
+        ZentrikMain app(args.argc(), args.argv(), std::cout);
+        app.parseCommandLine();
+        status = app.run();
+    }
+    std::cout.precision(precision);  // the search leaves 3 digits behind
+    const std::string text = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(text.find("\n# Good bye!\n"), std::string::npos);
+    return text;
+}
+
+// The rows of the stem list of a run with -v 2.
+std::vector<ListedStem> listedStems(const std::string& text) {
+    std::vector<ListedStem> result;
+    std::istringstream is(text);
+    std::string line;
+    while (std::getline(is, line) && line != "Id Start Stop Length Pvalue Evalue") {}
+    while (std::getline(is, line) && !line.empty() && line[0] != '#') {
+        const std::vector<std::string> t = getTokens(line);
+        if (t.size() != 8) {
+            ADD_FAILURE() << "stem row without eight fields: " << line;
+            continue;
+        }
+        result.push_back({::stoi(t[1]) - 1, ::stoi(t[2]) - 1, ::stoi(t[3]), t[4], t[5]});
+    }
+    return result;
+}
+
+void readRealMaf(MAFAlignment& alignment, const std::string& file, const std::string& reference,
+                 int seqMin, int strand) {
+    alignment.setRefAssembly(reference);
+    alignment.setSeqMin(seqMin);
+    alignment.setStrandMode(strand);
+    alignment.setVerbose(0);
+    std::ifstream in(file);
+    alignment.read(in);
+}
+
+}  // namespace
+
+TEST(ZentrikMain, OppositeStrandStemsReadTheirSecondStrandFromTheReverseStrand) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments at " << DATA;
+    const std::string file = DATA + "bx-python/mm8_chr7_tiny.maf";
+    const std::string result = ::testing::TempDir() + "quilven_opposite.bed";
+    const std::string text =
+        runPipeline({"quilven", file, "-a", "mm8", "-s", "6", "--opposite", "-v", "2", "-o", result});
+    std::remove(result.c_str());
+    EXPECT_NE(text.find("# WARNING: the names of the two specified alignment files are identical."),
+              std::string::npos);
+    MAFAlignment forward, reverse;
+    readRealMaf(forward, file, "mm8", 6, 1);
+    readRealMaf(reverse, file, "mm8", 6, -1);
+    const int total = reverse.getRefAssemblyTotLength();
+    const std::vector<ListedStem> stems = listedStems(text);
+    ASSERT_FALSE(stems.empty());
+    for (const ListedStem& s : stems) {
+        EXPECT_NE(s.start, s.stop);  // --opposite drops a column paired with itself
+        const int reverseStop = total - s.stop - 1;  // the stop as the search saw it
+        EXPECT_EQ(s.sequence1, forward.extractAssemblySequence(s.start, s.start + s.length - 1));
+        EXPECT_EQ(s.sequence2,
+                  reverse.extractAssemblySequence(reverseStop - s.length + 1, reverseStop))
+            << "stem " << s.start + 1 << " " << s.stop + 1;
+    }
+}
+
+TEST(ZentrikMain, SecondAlignmentStemsReadTheirSecondStrandFromTheSecondAlignment) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments at " << DATA;
+    const std::string file1 = DATA + "biopython/ucsc_mm9_chr10.maf";
+    const std::string file2 = DATA + "biopython/ucsc_mm9_chr10_big.maf.gz";
+    const std::string result = ::testing::TempDir() + "quilven_second.bed";
+    const std::string text = runPipeline(
+        {"quilven", file1, "-a", "mm9", "-s", "6", "-e", file2, "-d", "5", "-v", "2", "-o", result});
+    std::remove(result.c_str());
+    MAFAlignment first, second;
+    readRealMaf(first, file1, "mm9", 6, 1);
+    {
+        InputFile in(file2);
+        second.setRefAssembly("mm9");
+        second.setSeqMin(6);
+        second.setVerbose(0);
+        second.read(in);
+    }
+    const std::vector<ListedStem> stems = listedStems(text);
+    ASSERT_FALSE(stems.empty());
+    for (const ListedStem& s : stems) {
+        EXPECT_EQ(s.sequence1, first.extractAssemblySequence(s.start, s.start + s.length - 1));
+        EXPECT_EQ(s.sequence2, second.extractAssemblySequence(s.stop - s.length + 1, s.stop))
+            << "stem " << s.start + 1 << " " << s.stop + 1;
+    }
 }

@@ -3,7 +3,8 @@
 #
 # A case is a folder holding:
 #   args              the arguments, split at white space: quilven $(cat args)
-#   input files       whatever args names, typed by hand
+#   input files       whatever args names, typed by hand, or a symbolic link to a shared input
+#                     in ../fixtures/ (links are followed when the case is copied)
 #   expected.status   exit status (default 0)
 #   expected.stdout   lines that must appear in standard output, whole lines, in this order;
 #                     other lines may come before, between and after them, so a case lists only
@@ -28,7 +29,7 @@ case_dir=$(cd "$case_dir" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_case.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-cp -R "$case_dir"/. "$work"/
+cp -RL "$case_dir"/. "$work"/
 cd "$work"
 
 read -r -a args < <(tr '\n' ' ' < args; echo)
