@@ -242,6 +242,23 @@ void HashCorrelationFinder3::prepareBlocks() const {
     blockLayout.resize(maf->size());
     for (size_t b = 0; b < maf->size(); ++b)
         blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
+    blockOffsets.resize(maf->size());
+    size_t total = 0;
+    for (size_t b = 0; b < maf->size(); ++b) {
+        blockOffsets[b] = total;
+        total += static_cast<size_t>((*maf)[b].size()) * (*maf)[b].getLength();
+    }
+    columnChars.assign(total, '-');
+    for (size_t b = 0; b < maf->size(); ++b) {
+        const std::vector<std::string>& texts = (*maf)[b].getSequences();
+        const size_t rows = texts.size();
+        const size_t length = (*maf)[b].getLength();
+        for (size_t r = 0; r < rows; ++r) {
+            const size_t n = std::min(length, texts[r].size());
+            char* out = &columnChars[blockOffsets[b] + r];
+            for (size_t k = 0; k < n; ++k) out[k * rows] = texts[r][k];
+        }
+    }
     blocksPrepared = true;
 }
 
@@ -339,17 +356,17 @@ bool HashCorrelationFinder3::isColumnPairAlmostComplementary(int i, int j, bool 
     const int bj = blockOf(j);
     const RowPairs& rows = commonRows(blockLayout[bi], blockLayout[bj]);
     if (rows.count == 0) return false;
-    const std::vector<std::string>& texts1 = (*maf)[bi].getSequences();
-    const std::vector<std::string>& texts2 = (*maf)[bj].getSequences();
-    const size_t k1 = static_cast<size_t>(i - colStarts[bi]);
-    const size_t k2 = static_cast<size_t>(j - colStarts[bj]);
+    const char* column1 = &columnChars[blockOffsets[bi] + static_cast<size_t>(i - colStarts[bi]) *
+                                                             (*maf)[bi].size()];
+    const char* column2 = &columnChars[blockOffsets[bj] + static_cast<size_t>(j - colStarts[bj]) *
+                                                             (*maf)[bj].size()];
     unsigned int types = 0;
     unsigned long guCount = 0, gapCount = 0;
     const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[rows.offset];
     for (uint32_t k = 0; k < rows.count; ++k, ++pair) {
-        unsigned char a = static_cast<unsigned char>(texts1[pair->first][k1]);
+        unsigned char a = static_cast<unsigned char>(column1[pair->first]);
         if (complementFirst) a = static_cast<unsigned char>(COMPLEMENT[a]);
-        unsigned char b = static_cast<unsigned char>(texts2[pair->second][k2]);
+        unsigned char b = static_cast<unsigned char>(column2[pair->second]);
         unsigned char type = PAIR_CLASS[a * 256 + b];
         if (type == PAIR_FAIL) return false;
         if (type == PAIR_GAP) {

@@ -178,6 +178,10 @@ private:
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;
     mutable std::vector<int> colStarts;      // column id of each block's column 0
+    // The alignment column by column (each column's rows side by side): a pair test then reads
+    // one or two cache lines per column instead of one per row.
+    mutable std::vector<char> columnChars;
+    mutable std::vector<size_t> blockOffsets;  // start of each block in columnChars
     mutable std::vector<int> blockLayout;    // layout of each block
     mutable std::vector<Layout> layouts;
     mutable std::map<std::vector<std::string>, int> layoutIds;

@@ -63,6 +63,15 @@ struct Search {
     }
 };
 
+// Deterministic pseudo-random letters.
+struct Lcg {
+    uint64_t state;
+    int next(int n) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
+    }
+};
+
 const std::string F = "AAAAAA";  // a conserved filler column of six rows
 const std::string X = "ACGTAC";
 const std::string XC = "TGCATG";  // its complement
@@ -268,8 +277,95 @@ TEST(HashCorrelationFinder3, RawResultsListTheBinsOfTheFirstPart) {
     EXPECT_EQ(first.str(), "1 ( 1,1,1 ) : 4 ( 2 ) hg18_mm8 ; \n2 no hits.\n");
 }
 
-// The pairs found through the tables equal those of a scan over all column pairs that applies
-// the same candidate rule (membership in the table set of every row pair) and the plain tests.
+namespace {
+
+// The pairs of a scan over all column pairs that applies the same candidate rule as the search
+// (membership in the table set of every row pair, looked up by key text) and the plain pair
+// tests, with the finder's defaults; returns the bins and the match count.
+ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsigned long nonGapMin,
+                           unsigned long* matchCount) {
+    const int length = s.maf.getTotalLength();
+    auto plain = [&](int i, int j, unsigned long bpMin) {
+        return MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, i, j, 0.5, 0.2, false,
+                                                                  bpMin);
+    };
+    ResultBins expected(length, Vec<int>());
+    *matchCount = 0;
+    std::vector<int> hits(length);
+    for (int c = 0; c < length; ++c) {
+        std::string slice = s.maf.getSlice(c);
+        std::string residues;
+        for (char x : slice)
+            if (x != '-' && x != '.') residues += static_cast<char>(toupper(x));
+        if (residues.find_first_not_of(residues[0]) == std::string::npos) continue;
+        slice = NucleotideTools::dnaComplement(slice);
+        if (residues.size() < nonGapMin) continue;
+        const std::vector<std::string> names = s.maf.getAlignmentAssemblies(s.maf.getAlignmentId(c));
+        const size_t ref = std::find(names.begin(), names.end(), reference) - names.begin();
+        if (ref == names.size() || slice.size() < 3 || slice[ref] == '-') continue;
+        const char r = static_cast<char>(toupper(slice[ref]));
+        std::vector<const SortedCompressedSequence2*> sets;
+        for (size_t i = 0; i < slice.size(); ++i)
+            for (size_t j = i + 1; j < slice.size(); ++j) {
+                if (i == ref || j == ref) continue;
+                char ci = static_cast<char>(toupper(slice[i]));
+                char cj = static_cast<char>(toupper(slice[j]));
+                if (ci == '-' || cj == '-' || (ci == r && cj == r)) continue;
+                std::string key =
+                    MAFSearchTables3::createHashTableHash(reference, names[i], names[j], r, ci, cj);
+                if (s.tables.findPositionHash(key) != s.tables.getPositionHash().end())
+                    sets.push_back(&s.tables.getSet(key));
+            }
+        if (sets.empty()) continue;
+        std::fill(hits.begin(), hits.end(), 0);
+        for (const SortedCompressedSequence2* set : sets)
+            for (int p : set->toVector()) ++hits[p];
+        for (int p = 0; p < length; ++p) {
+            if (hits[p] != static_cast<int>(sets.size()) || std::abs(c - p) < 3) continue;
+            if (!plain(c, p, 2)) continue;
+            if (c > 0 && c + 1 < length && p > 0 && p + 1 < length && !plain(c + 1, p - 1, 1) &&
+                !plain(c - 1, p + 1, 1))
+                continue;
+            ++*matchCount;
+            expected[std::min(c, p)]->push_back(std::max(c, p));
+        }
+    }
+    return expected;
+}
+
+// Runs the search and compares it with the scan; returns the number of pairs.
+size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
+                              const std::string& reference, int ambiguityMode,
+                              unsigned long nonGapMin) {
+    s.tables.setAmbiguityMode(ambiguityMode);
+    s.tables.setMAF(&s.maf);
+    s.tables.setVerbose(0);
+    s.tables.createSearchHashTable(&s.maf, names, reference);
+    s.bins.assign(s.maf.getTotalLength(), Vec<int>());
+    s.finder.reset(new HashCorrelationFinder3(&s.maf, &s.tables, &s.bins));
+    s.finder->setVerbose(0);
+    s.finder->setClusterFilterActive(false);
+    s.finder->setNonGapMin(nonGapMin);
+    s.finder->setOutIntervall(0);
+    s.run();
+    unsigned long count = 0;
+    ResultBins expected = bruteForcePairs(s, reference, nonGapMin, &count);
+    size_t found = 0;
+    for (int c = 0; c < s.maf.getTotalLength(); ++c) {
+        Vec<int> want = *expected[c];
+        std::sort(want.begin(), want.end());
+        want.erase(std::unique(want.begin(), want.end()), want.end());
+        EXPECT_EQ(s.partners(c), want) << "mode " << ambiguityMode << " column " << c;
+        found += want.size();
+    }
+    EXPECT_EQ(s.finder->getMatchCount(), count);
+    return found;
+}
+
+}  // namespace
+
+// On a synthetic alignment with planted helices, the pairs found through the tables equal those
+// of the scan, and every planted base pair is among them.
 TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
     SyntheticMafOptions options;
     options.seed = 11;
@@ -292,72 +388,7 @@ TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
     for (int mode = 1; mode <= 2; ++mode) {
         Search s;
         buildTestAlignmentFromRows(s.maf, rows, "hg38");
-        s.tables.setAmbiguityMode(mode);
-        s.tables.setMAF(&s.maf);
-        s.tables.setVerbose(0);
-        s.tables.createSearchHashTable(&s.maf, names, "hg38");
-        s.bins.assign(s.maf.getTotalLength(), Vec<int>());
-        s.finder.reset(new HashCorrelationFinder3(&s.maf, &s.tables, &s.bins));
-        s.finder->setVerbose(0);
-        s.finder->setClusterFilterActive(false);
-        s.finder->setNonGapMin(5);
-        s.finder->setOutIntervall(0);
-        s.run();
-
-        const int length = s.maf.getTotalLength();
-        auto plain = [&](int i, int j, unsigned long bpMin) {
-            return MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, i, j, 0.5, 0.2, false,
-                                                                      bpMin);
-        };
-        ResultBins expected(length, Vec<int>());
-        unsigned long expectedCount = 0;
-        std::vector<int> hits(length);
-        for (int c = 0; c < length; ++c) {
-            std::string slice = s.maf.getSlice(c);
-            std::string residues;
-            for (char x : slice)
-                if (x != '-' && x != '.') residues += static_cast<char>(toupper(x));
-            if (residues.find_first_not_of(residues[0]) == std::string::npos) continue;
-            slice = NucleotideTools::dnaComplement(slice);
-            if (residues.size() < 5) continue;
-            const std::vector<std::string> rowNames = s.maf.getAlignmentAssemblies(s.maf.getAlignmentId(c));
-            const int ref = static_cast<int>(std::find(rowNames.begin(), rowNames.end(), "hg38") - rowNames.begin());
-            const char r = static_cast<char>(toupper(slice[ref]));
-            if (slice.size() < 3 || r == '-') continue;
-            std::vector<const SortedCompressedSequence2*> sets;
-            for (size_t i = 0; i < slice.size(); ++i)
-                for (size_t j = i + 1; j < slice.size(); ++j) {
-                    if (static_cast<int>(i) == ref || static_cast<int>(j) == ref) continue;
-                    char ci = static_cast<char>(toupper(slice[i])), cj = static_cast<char>(toupper(slice[j]));
-                    if (ci == '-' || cj == '-' || (ci == r && cj == r)) continue;
-                    std::string key = MAFSearchTables3::createHashTableHash("hg38", rowNames[i], rowNames[j], r, ci, cj);
-                    if (s.tables.findPositionHash(key) != s.tables.getPositionHash().end())
-                        sets.push_back(&s.tables.getSet(key));
-                }
-            if (sets.empty()) continue;
-            std::fill(hits.begin(), hits.end(), 0);
-            for (const SortedCompressedSequence2* set : sets)
-                for (int p : set->toVector()) ++hits[p];
-            for (int p = 0; p < length; ++p) {
-                if (hits[p] != static_cast<int>(sets.size()) || std::abs(c - p) < 3) continue;
-                if (!plain(c, p, 2)) continue;
-                if (c > 0 && c + 1 < length && p > 0 && p + 1 < length &&
-                    !plain(c + 1, p - 1, 1) && !plain(c - 1, p + 1, 1))
-                    continue;
-                ++expectedCount;
-                expected[std::min(c, p)]->push_back(std::max(c, p));
-            }
-        }
-        size_t found = 0;
-        for (int c = 0; c < length; ++c) {
-            Vec<int> want = *expected[c];
-            std::sort(want.begin(), want.end());
-            want.erase(std::unique(want.begin(), want.end()), want.end());
-            EXPECT_EQ(s.partners(c), want) << "mode " << mode << " column " << c;
-            found += want.size();
-        }
-        EXPECT_EQ(s.finder->getMatchCount(), expectedCount);
-        EXPECT_GT(found, 0u);
+        EXPECT_GT(expectSameAsBruteForce(s, names, "hg38", mode, 5), 0u);
         // Every planted base pair is found; in mode 1 only those without a G-U pair.
         for (const PlantedHelix& h : synthetic.helices)
             for (int k = 0; k < h.length; ++k) {
@@ -369,4 +400,33 @@ TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
                     << "mode " << mode << " helix at " << h.leftStart << " pair " << k;
             }
     }
+}
+
+// Names whose key texts collide ("a_b" with "c", "a" with "b_c") and blocks with two rows of one
+// assembly take the search's slow paths; the result is still that of the scan.
+TEST(HashCorrelationFinder3, KeyCollisionsAndRepeatedRowsGiveTheScansResult) {
+    Lcg rng{3};
+    const std::vector<std::vector<std::string> > layouts = {
+        {"hg18", "a_b", "c", "a", "b_c", "d"},
+        {"hg18", "a", "b_c", "d", "d"},
+        {"hg18", "c", "a_b", "a", "d", "a_b"},
+    };
+    std::vector<TestBlock> blocks;
+    for (int b = 0; b < 9; ++b) {
+        TestBlock block{layouts[b % 3], {}};
+        for (int c = 0; c < 40; ++c) {
+            std::string column;
+            char base = "ACGT"[rng.next(4)];
+            for (size_t r = 0; r < block.assemblies.size(); ++r)
+                column += rng.next(3) == 0 ? "ACGT-"[rng.next(5)] : base;
+            column[0] = base;
+            block.columns.push_back(column);
+        }
+        blocks.push_back(block);
+    }
+    Search s;
+    buildTestAlignment(s.maf, blocks);
+    s.tables.setMAF(&s.maf);
+    EXPECT_GT(expectSameAsBruteForce(s, testAssemblies(blocks), "hg18", 1, 3), 0u);
+    EXPECT_FALSE(s.tables.hasUnambiguousKeys());
 }
