@@ -193,7 +193,9 @@ int ZentrikMain::run() {
         std::cout << "# Searching within same chromosome." << std::endl;
 
     if (verbose > 0) std::cout << "# Starting to initialize finder..." << std::endl;
-    ResultBins resultBins(static_cast<size_t>(lengths.combinedLength));
+    // An empty list in every slot: the raw listing tells searched columns without partners
+    // from columns no search reached.
+    ResultBins resultBins(static_cast<size_t>(lengths.combinedLength), Vec<int>());
     hashTimer.start();
     if (verbose > 1) std::cout << "# Using nucleotide triplet mode." << std::endl;
     std::unique_ptr<MAFSearchTables3> tables(new MAFSearchTables3());
