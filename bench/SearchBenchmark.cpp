@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -94,6 +95,7 @@ int runInput(const Input& input, const Settings& settings) {
     if (input.path.empty()) std::remove(path.c_str());
     auto t2 = std::chrono::steady_clock::now();
 
+    const std::clock_t cpu2 = std::clock();
     MAFSearchTables3 tables;
     tables.setAmbiguityMode(settings.ambiguity);
     tables.setMAF(&maf);
@@ -101,6 +103,7 @@ int runInput(const Input& input, const Settings& settings) {
     tables.setVerbose(0);
     tables.run(maf.getRefAssembly());
     auto t3 = std::chrono::steady_clock::now();
+    const std::clock_t cpu3 = std::clock();
 
     const int length = maf.getTotalLength();
     ResultBins bins(length, Vec<int>());
@@ -120,11 +123,16 @@ int runInput(const Input& input, const Settings& settings) {
     finder.setVerbose(0);
     finder.run(ser_blocked_range<int>(0, length));
     auto t4 = std::chrono::steady_clock::now();
+    const std::clock_t cpu4 = std::clock();
 
     unsigned long pairs = 0;
     for (const std::optional<Vec<int> >& bin : bins)
         if (bin) pairs += bin->size();
-    const double tableSeconds = seconds(t2, t3), searchSeconds = seconds(t3, t4);
+    // CPU seconds: on a shared machine the wall clock says more about the neighbours.
+    const double tableSeconds = static_cast<double>(cpu3 - cpu2) / CLOCKS_PER_SEC;
+    const double searchSeconds = static_cast<double>(cpu4 - cpu3) / CLOCKS_PER_SEC;
+    unsigned long storedIds = 0;
+    for (const auto& entry : tables.getPositionHash()) storedIds += entry.second.size();
     std::cout << "== " << input.name << " (-a " << maf.getRefAssembly() << " -s " << input.seqMin
               << " --ambiguity " << settings.ambiguity << ")\n"
               << "  blocks " << maf.size() << ", columns " << length << ", assemblies "
@@ -133,8 +141,11 @@ int runInput(const Input& input, const Settings& settings) {
         std::cout << "  generating and writing the MAF: " << seconds(t0, t1) << " s\n";
     std::cout << "  reading: " << seconds(t1, t2) << " s\n"
               << "  tables: " << tables.getPositionHash().size() << " sets, "
-              << tables.computeTableBytes() << " bytes packed, built in " << tableSeconds << " s\n"
-              << "  search: " << searchSeconds << " s, "
+              << storedIds << " column ids in " << tables.computeTableBytes() << " bytes ("
+              << (storedIds > 0 ? static_cast<double>(tables.computeTableBytes()) / storedIds : 0)
+              << " per id), built in " << tableSeconds << " s CPU (" << seconds(t2, t3)
+              << " s wall)\n"
+              << "  search: " << searchSeconds << " s CPU (" << seconds(t3, t4) << " s wall), "
               << (searchSeconds > 0 ? length / searchSeconds : 0) << " columns/s, "
               << finder.getCandidateTestCount() << " candidate tests ("
               << (searchSeconds > 0 ? finder.getCandidateTestCount() / searchSeconds : 0)

@@ -150,8 +150,7 @@ void HashCorrelationFinder3::setDefaultValues() {
     blocksPrepared = false;
     lastBlocks[0] = lastBlocks[1] = -1;
     nextMemo = 0;
-    lastLayoutPair = UINT64_MAX;
-    lastRowPairs = nullptr;
+    rowPairsLayout = -1;
 }
 
 // ---- settings ----
@@ -237,15 +236,17 @@ void HashCorrelationFinder3::prepareBlocks() const {
     rowPairPool.clear();
     lastBlocks[0] = lastBlocks[1] = -1;
     nextMemo = 0;
-    lastLayoutPair = UINT64_MAX;
-    lastRowPairs = nullptr;
+    rowPairsLayout = -1;
+    rowPairsByLayout.clear();
     blockLayout.resize(maf->size());
     for (size_t b = 0; b < maf->size(); ++b)
         blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
     blockOffsets.resize(maf->size());
+    blockRows.resize(maf->size());
     size_t total = 0;
     for (size_t b = 0; b < maf->size(); ++b) {
         blockOffsets[b] = total;
+        blockRows[b] = (*maf)[b].size();
         total += static_cast<size_t>((*maf)[b].size()) * (*maf)[b].getLength();
     }
     columnChars.assign(total, '-');
@@ -305,13 +306,26 @@ int HashCorrelationFinder3::findLayout(const std::vector<std::string>& names) co
 
 int HashCorrelationFinder3::blockOf(int col) const {
     // Two remembered blocks: the query column's and its partners' alternate in the pair tests.
+    int from = 0;
     for (int m = 0; m < 2; ++m) {
         const int b = lastBlocks[m];
-        if (b >= 0 && col >= colStarts[b] && col < colStarts[b + 1]) return b;
+        if (b < 0 || col < colStarts[b]) continue;
+        if (col < colStarts[b + 1]) return b;
+        from = std::max(from, b + 1);
     }
-    // Column ids past the end belong to the last block, as the alignment's own lookup answers.
-    int b = static_cast<int>(std::upper_bound(colStarts.begin(), colStarts.end() - 1, col) -
-                             colStarts.begin()) - 1;
+    // Candidates ascend, so the block sought usually lies a little after a remembered one:
+    // gallop from there, then bisect. Column ids past the end belong to the last block, as the
+    // alignment's own lookup answers.
+    const int blocks = static_cast<int>(colStarts.size()) - 1;
+    int step = 1, to = from;
+    while (to < blocks && colStarts[to] <= col) {
+        from = to;
+        to += step;
+        step *= 2;
+    }
+    to = std::min(to, blocks);
+    const int b = static_cast<int>(std::upper_bound(colStarts.begin() + from, colStarts.begin() + to, col) -
+                                   colStarts.begin()) - 1;
     lastBlocks[nextMemo] = b;
     nextMemo ^= 1;
     return b;
@@ -319,8 +333,16 @@ int HashCorrelationFinder3::blockOf(int col) const {
 
 const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int layout1,
                                                                             int layout2) const {
+    // The first layout changes rarely (the query's block): its partners are found by index.
+    if (layout1 != rowPairsLayout) {
+        rowPairsLayout = layout1;
+        rowPairsByLayout.assign(layouts.size(), nullptr);
+    }
+    if (static_cast<size_t>(layout2) >= rowPairsByLayout.size())
+        rowPairsByLayout.resize(layouts.size(), nullptr);
+    const RowPairs*& known = rowPairsByLayout[layout2];
+    if (known != nullptr) return *known;
     uint64_t key = (static_cast<uint64_t>(layout1) << 32) | static_cast<uint32_t>(layout2);
-    if (key == lastLayoutPair) return *lastRowPairs;
     std::unordered_map<uint64_t, RowPairs>::const_iterator it = rowPairIndex.find(key);
     if (it == rowPairIndex.end()) {
         // The assemblies both layouts hold, in name order, each with its row on either side.
@@ -342,8 +364,7 @@ const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int l
         }
         it = rowPairIndex.emplace(key, rows).first;
     }
-    lastLayoutPair = key;
-    lastRowPairs = &it->second;
+    known = &it->second;
     return it->second;
 }
 
@@ -356,10 +377,10 @@ bool HashCorrelationFinder3::isColumnPairAlmostComplementary(int i, int j, bool 
     const int bj = blockOf(j);
     const RowPairs& rows = commonRows(blockLayout[bi], blockLayout[bj]);
     if (rows.count == 0) return false;
-    const char* column1 = &columnChars[blockOffsets[bi] + static_cast<size_t>(i - colStarts[bi]) *
-                                                             (*maf)[bi].size()];
-    const char* column2 = &columnChars[blockOffsets[bj] + static_cast<size_t>(j - colStarts[bj]) *
-                                                             (*maf)[bj].size()];
+    const char* column1 =
+        &columnChars[blockOffsets[bi] + static_cast<size_t>(i - colStarts[bi]) * blockRows[bi]];
+    const char* column2 =
+        &columnChars[blockOffsets[bj] + static_cast<size_t>(j - colStarts[bj]) * blockRows[bj]];
     unsigned int types = 0;
     unsigned long guCount = 0, gapCount = 0;
     const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[rows.offset];

@@ -182,6 +182,7 @@ private:
     // one or two cache lines per column instead of one per row.
     mutable std::vector<char> columnChars;
     mutable std::vector<size_t> blockOffsets;  // start of each block in columnChars
+    mutable std::vector<unsigned int> blockRows;
     mutable std::vector<int> blockLayout;    // layout of each block
     mutable std::vector<Layout> layouts;
     mutable std::map<std::vector<std::string>, int> layoutIds;
@@ -189,8 +190,8 @@ private:
     mutable std::vector<std::pair<uint32_t, uint32_t> > rowPairPool;
     mutable int lastBlocks[2];  // blocks of the last columns looked up
     mutable int nextMemo;
-    mutable uint64_t lastLayoutPair;
-    mutable const RowPairs* lastRowPairs;
+    mutable int rowPairsLayout;  // the first layout of rowPairsByLayout
+    mutable std::vector<const RowPairs*> rowPairsByLayout;
     unsigned long candidateTestCount;
     std::vector<unsigned long> blockMatchCounts;  // accepted pairs per block of the running search
     Vec<int> candidates;
