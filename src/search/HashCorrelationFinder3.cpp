@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <iostream>
@@ -29,9 +28,14 @@ namespace {
 
 inline bool isGap(char c) { return c == '-' || c == '.'; }
 
-inline char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+// Upper case of the C locale, by table: it runs for every character of every searched column.
+const std::array<char, 256> UPPER = [] {
+    std::array<char, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = static_cast<char>(i >= 'a' && i <= 'z' ? i - 32 : i);
+    return t;
+}();
+
+inline char upper(char c) { return UPPER[static_cast<unsigned char>(c)]; }
 
 // A<->T and C<->G, upper case only, as the complement of a column text.
 const std::array<char, 256> COMPLEMENT = [] {
