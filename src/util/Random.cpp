@@ -1,0 +1,32 @@
+// src/util/Random.cpp
+#include "util/Random.h"
+
+#include <unistd.h>
+
+#include <ctime>
+
+#include "util/Error.h"
+
+Random* Random::msInstance = nullptr;
+
+Random::Random() {
+    std::srand(static_cast<unsigned int>(getpid()) + static_cast<unsigned int>(std::time(nullptr)));
+}
+
+Random& Random::getInstance() {
+    // Never deleted: the generator's state lives as long as the process anyway.
+    if (msInstance == nullptr) msInstance = new Random();
+    return *msInstance;
+}
+
+Vec<unsigned int> generateRandomIndexSubset(unsigned int count, unsigned int maximum,
+                                            unsigned int minimum) {
+    ERROR_IF(maximum < minimum || count > maximum - minimum,
+             "Internal error in generateRandomIndexSubset: cannot choose " << count
+                 << " indices from " << minimum << " ... " << maximum << "!");
+    Vec<unsigned int> indices(maximum - minimum);
+    for (unsigned int i = 0; i < indices.size(); ++i) indices[i] = minimum + i;
+    Random::getInstance().shuffle(indices.begin(), indices.end());
+    indices.resize(count);
+    return indices;
+}

@@ -1,0 +1,61 @@
+// tests/util/RandomTest.cpp
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "util/Random.h"
+
+TEST(Random, SeedsTheGeneratorOnlyOnce) {
+    Random& first = Random::getInstance();
+    std::srand(7);
+    const int a = std::rand(), b = std::rand();
+    std::srand(7);
+    EXPECT_EQ(&Random::getInstance(), &first);  // no second seeding in between
+    EXPECT_EQ(std::rand(), a);
+    EXPECT_EQ(std::rand(), b);
+}
+
+TEST(Random, ShuffleReachesEveryOrder) {
+    // A shuffle that swapped element k only with elements before it would never keep "abc".
+    std::set<std::string> seen;
+    for (int n = 0; n < 600; ++n) {
+        std::string text = "abc";
+        Random::getInstance().shuffle(text.begin(), text.end());
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 6u);
+    std::string one = "x", none;
+    Random::getInstance().shuffle(one.begin(), one.end());
+    Random::getInstance().shuffle(none.begin(), none.end());
+    EXPECT_EQ(one, "x");
+}
+
+TEST(Random, IndexSubsetsAreDistinctIndicesOfTheRange) {
+    struct Case { unsigned int count, maximum, minimum; } cases[] = {
+        {5, 5, 0},   // a permutation of 0 ... 4
+        {3, 10, 4},  // 3 of 4 ... 9
+        {0, 3, 3},   // an empty range
+        {1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const Vec<unsigned int> subset = generateRandomIndexSubset(c.count, c.maximum, c.minimum);
+        ASSERT_EQ(subset.size(), c.count) << c.count << " of " << c.minimum << "..." << c.maximum;
+        std::set<unsigned int> distinct(subset.begin(), subset.end());
+        EXPECT_EQ(distinct.size(), c.count);
+        for (unsigned int index : subset) {
+            EXPECT_GE(index, c.minimum);
+            EXPECT_LT(index, c.maximum);
+        }
+    }
+}
+
+TEST(RandomDeathTest, IndexSubsetLargerThanItsRange) {
+    EXPECT_EXIT(generateRandomIndexSubset(6, 5, 0), ::testing::ExitedWithCode(1),
+                "Internal error in generateRandomIndexSubset");
+    EXPECT_EXIT(generateRandomIndexSubset(0, 2, 3), ::testing::ExitedWithCode(1),
+                "Internal error in generateRandomIndexSubset");
+}
