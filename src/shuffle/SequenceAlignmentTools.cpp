@@ -1,0 +1,254 @@
+// src/shuffle/SequenceAlignmentTools.cpp
+#include "shuffle/SequenceAlignmentTools.h"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "align/SimpleSequenceAlignment.h"
+#include "util/Error.h"
+#include "util/Random.h"
+
+namespace {
+
+const int NO_RESIDUE = -1;
+
+// Far above the rounding error of a frequency (at most 1) computed two ways.
+const double ROUNDING_MARGIN = 1e-12;
+
+// Index of every residue letter (its first place in residues); NO_RESIDUE for gaps and all else.
+std::array<int, 256> residueCodes(const std::string& residues) {
+    std::array<int, 256> codes;
+    codes.fill(NO_RESIDUE);
+    for (std::string::size_type k = residues.size(); k-- > 0;)
+        codes[static_cast<unsigned char>(residues[k])] = static_cast<int>(k);
+    return codes;
+}
+
+// The block shuffle on a column-major copy of the block, so that a column is one contiguous run
+// of characters, with the residue pair counts kept up to date swap by swap. A swap changes only
+// the pairs that start at columns i - 1, i, j - 1 and j; counting those before and after gives
+// exactly the counts a full recount would, so every frequency, and with it every accept/reject
+// decision, is the same.
+class DinucleotideShuffler {
+public:
+    DinucleotideShuffler(const SequenceAlignment& alignment, const std::string& residues,
+                         const Vec<Vec<double> >& f0, double normLimit, bool shuffleColumns)
+        : rows(alignment.size()),
+          length(alignment.getLength()),
+          residueCount(residues.size()),
+          side(residueCount + 1),
+          f0(f0),
+          normLimit(normLimit),
+          shuffleColumns(shuffleColumns),
+          random(Random::getInstance()),
+          cells(length * rows),
+          uniform(length, false),
+          pairCounts(side * side, 0),
+          delta(side * side, 0),
+          shuffledI(rows, '\0'),
+          shuffledJ(rows, '\0') {
+        // Every non-residue gets the extra index residueCount: its pairs land in the last row or
+        // column of the counts, which no frequency reads, and the inner loops need no branch.
+        const std::array<int, 256> codes = residueCodes(residues);
+        for (int c = 0; c < 256; ++c) {
+            const std::size_t code =
+                codes[c] == NO_RESIDUE ? residueCount : static_cast<std::size_t>(codes[c]);
+            firstOfPair[c] = static_cast<unsigned int>(code * side);
+            secondOfPair[c] = static_cast<unsigned int>(code);
+        }
+        const std::vector<std::string>& texts = alignment.getSequences();
+        for (unsigned long r = 0; r < rows; ++r)
+            for (unsigned long c = 0; c < length; ++c) cells[c * rows + r] = texts[r][c];
+        for (unsigned long c = 0; c < length; ++c) uniform[c] = isUniform(column(c));
+        // Frequencies between these bounds are within the limit beyond any rounding doubt.
+        for (std::size_t a = 0; a < residueCount; ++a)
+            for (std::size_t b = 0; b < residueCount; ++b) {
+                safeLow.push_back(f0[a][b] - (normLimit - ROUNDING_MARGIN));
+                safeHigh.push_back(f0[a][b] + (normLimit - ROUNDING_MARGIN));
+            }
+        for (unsigned long p = 0; p + 1 < length; ++p)
+            countPairs(current(p), current(p + 1), 1, pairCounts);
+    }
+
+    unsigned int run(unsigned int iterations) {
+        unsigned int accepted = 0;
+        const unsigned int columns = static_cast<unsigned int>(length);
+        for (unsigned int it = 0; it < iterations; ++it) {
+            const Vec<unsigned int> order = generateRandomIndexSubset(columns, columns, 0);
+            for (unsigned int i : order)
+                if (swapColumn(i)) ++accepted;
+        }
+        return accepted;
+    }
+
+    void writeBack(SequenceAlignment& alignment) const {
+        std::string text(length, '\0');
+        for (unsigned long r = 0; r < rows; ++r) {
+            for (unsigned long c = 0; c < length; ++c) text[c] = cells[c * rows + r];
+            alignment.setSequence(text, static_cast<unsigned int>(r));
+        }
+    }
+
+private:
+    // A column's cells, and whether they are all alike. Most columns of a close alignment are, and
+    // their pairs with another such column all fall into one cell of the counts.
+    struct View {
+        const char* cells;
+        bool uniform;
+    };
+
+    const char* column(unsigned long c) const { return &cells[c * rows]; }
+
+    bool isUniform(const char* content) const {
+        for (unsigned long r = 1; r < rows; ++r)
+            if (content[r] != content[0]) return false;
+        return true;
+    }
+
+    // Adds sign times the pairs made of the cells of two neighbouring columns.
+    void countPairs(View left, View right, long sign, std::vector<long>& counts) const {
+        long* cell = counts.data();
+        if (left.uniform && right.uniform) {
+            cell[firstOfPair[static_cast<unsigned char>(left.cells[0])] +
+                 secondOfPair[static_cast<unsigned char>(right.cells[0])]] +=
+                sign * static_cast<long>(rows);
+            return;
+        }
+        // Locals: a store into the counts could otherwise alias the row count and reload it.
+        const unsigned long n = rows;
+        for (unsigned long r = 0; r < n; ++r)
+            cell[firstOfPair[static_cast<unsigned char>(left.cells[r])] +
+                 secondOfPair[static_cast<unsigned char>(right.cells[r])]] += sign;
+    }
+
+    View current(unsigned long c) const { return View{column(c), uniform[c] != 0}; }
+
+    // Column c as it would be with column i holding shuffledJ and column j holding shuffledI.
+    View swapped(unsigned long c, unsigned long i, unsigned long j) const {
+        if (c == i) return View{shuffledJ.data(), uniform[j] != 0};
+        if (c == j) return View{shuffledI.data(), uniform[i] != 0};
+        return current(c);
+    }
+
+    // The change of the pair counts that swapping in shuffledJ at i and shuffledI at j makes.
+    void countSwapChange(unsigned long i, unsigned long j) {
+        std::fill(delta.begin(), delta.end(), 0);
+        // The pairs starting at i - 1, i, j - 1, j, each once (they coincide for neighbours).
+        const unsigned long starts[4] = {i - 1, i, j - 1, j};  // i - 1 wraps for column 0
+        for (int k = 0; k < 4; ++k) {
+            const unsigned long p = starts[k];
+            if (p + 1 >= length || p + 1 == 0) continue;
+            bool seen = false;
+            for (int m = 0; m < k; ++m) seen = seen || starts[m] == p;
+            if (seen) continue;
+            countPairs(current(p), current(p + 1), -1, delta);
+            countPairs(swapped(p, i, j), swapped(p + 1, i, j), 1, delta);
+        }
+    }
+
+    // The frequencies a full recount of the swapped block would give: pseudocount 1 per cell,
+    // divided by the sum of the cells. A product with the reciprocal of the sum is within 1e-15
+    // of that quotient, so the quotient itself is only needed for a cell near the limit.
+    bool isSwapWithinLimit() const {
+        long pairs = 0;
+        for (std::size_t a = 0; a < residueCount; ++a)
+            for (std::size_t b = 0; b < residueCount; ++b)
+                pairs += pairCounts[a * side + b] + delta[a * side + b];
+        const double sum =
+            static_cast<double>(residueCount * residueCount) + static_cast<double>(pairs);
+        const double reciprocal = 1.0 / sum;
+        for (std::size_t a = 0, k = 0; a < residueCount; ++a)
+            for (std::size_t b = 0; b < residueCount; ++b, ++k) {
+                const double cell =
+                    1.0 + static_cast<double>(pairCounts[a * side + b] + delta[a * side + b]);
+                const double nearFrequency = cell * reciprocal;
+                if (nearFrequency >= safeLow[k] && nearFrequency <= safeHigh[k]) continue;
+                if (!(std::fabs(cell / sum - f0[a][b]) <= normLimit)) return false;
+            }
+        return true;
+    }
+
+    // One column's turn: up to 5 attempts to swap it with a random column. Only an accepted swap
+    // touches the block, so a failed attempt leaves it as it was before the column's turn.
+    bool swapColumn(unsigned long i) {
+        // Cells that are all alike come out of any shuffle as they were: no draws for them.
+        std::memcpy(&shuffledI[0], column(i), rows);
+        if (shuffleColumns && !uniform[i]) random.shuffle(shuffledI.begin(), shuffledI.end());
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const unsigned long j = length < 2 ? 0 : random.draw(length);
+            if (j == i) continue;
+            std::memcpy(&shuffledJ[0], column(j), rows);
+            if (shuffleColumns && !uniform[j]) random.shuffle(shuffledJ.begin(), shuffledJ.end());
+            countSwapChange(i, j);
+            if (!isSwapWithinLimit()) continue;
+            for (std::size_t k = 0; k < pairCounts.size(); ++k) pairCounts[k] += delta[k];
+            std::memcpy(&cells[i * rows], shuffledJ.data(), rows);
+            std::memcpy(&cells[j * rows], shuffledI.data(), rows);
+            std::swap(uniform[i], uniform[j]);
+            return true;
+        }
+        return false;
+    }
+
+    const unsigned long rows;
+    const unsigned long length;
+    const std::size_t residueCount;
+    const std::size_t side;  // residueCount + 1: the counts are side x side
+    const Vec<Vec<double> >& f0;
+    const double normLimit;
+    const bool shuffleColumns;
+    const Random& random;
+    unsigned int firstOfPair[256];   // a character's row of the counts: its index times side
+    unsigned int secondOfPair[256];  // its column of the counts
+    std::vector<char> cells;  // column c holds cells[c * rows] ... cells[c * rows + rows - 1]
+    std::vector<char> uniform;  // per column: all its cells alike
+    std::vector<long> pairCounts;
+    std::vector<long> delta;
+    std::vector<double> safeLow, safeHigh;  // per residue pair, row by row
+    std::string shuffledI, shuffledJ;
+};
+
+}  // namespace
+
+unsigned int SequenceAlignmentTools::dinucleotideShuffle(SequenceAlignment& alignment,
+                                                         const std::string& residues,
+                                                         double normLimit,
+                                                         unsigned int iterations,
+                                                         bool shuffleColumns) {
+    // Columns are moved whole: a row shorter than the others has no cell to take them.
+    ERROR_IF(!alignment.hasEvenLengths(),
+             "Dinucleotide-preserving shuffling needs alignment rows of equal length!");
+    const Vec<Vec<double> > f0 = computeDinucleotideFrequencies(alignment, residues);
+    DinucleotideShuffler shuffler(alignment, residues, f0, normLimit, shuffleColumns);
+    const unsigned int accepted = shuffler.run(iterations);
+    shuffler.writeBack(alignment);
+    // An independent recount of the result: only a bookkeeping fault can break the limit here.
+    const Vec<Vec<double> > f = computeDinucleotideFrequencies(alignment, residues);
+    for (std::size_t a = 0; a < f.size(); ++a)
+        for (std::size_t b = 0; b < f[a].size(); ++b)
+            ERROR_IF(std::fabs(f[a][b] - f0[a][b]) > normLimit,
+                     "Internal error in dinucleotide-preserving shuffling!");
+    return accepted;
+}
+
+Vec<Vec<double> > SequenceAlignmentTools::computeDinucleotideFrequencies(
+    const SequenceAlignment& alignment, const std::string& residues) {
+    const std::array<int, 256> codes = residueCodes(residues);
+    Vec<Vec<double> > f(residues.size(), Vec<double>(residues.size(), 1.0));
+    for (const std::string& text : alignment.getSequences())
+        for (std::string::size_type k = 0; k + 1 < text.size(); ++k) {
+            const int a = codes[static_cast<unsigned char>(text[k])];
+            const int b = codes[static_cast<unsigned char>(text[k + 1])];
+            if (a != NO_RESIDUE && b != NO_RESIDUE) f[a][b] += 1.0;
+        }
+    double sum = 0.0;
+    for (const Vec<double>& line : f)
+        for (double cell : line) sum += cell;
+    if (sum != 0.0)
+        for (Vec<double>& line : f)
+            for (double& cell : line) cell /= sum;
+    return f;
+}
