@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "regions/IntervallIntSet.h"
+#include "shuffle/SequenceAlignmentTools.h"
 #include "util/Error.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
@@ -141,12 +142,29 @@ unsigned long MAFAlignment::computeCharacterCount() const {
     return count;
 }
 
-void MAFAlignment::dinucleotideShuffle(double, bool) {
-    ERROR("Shuffling is not available in this build.");
+void MAFAlignment::dinucleotideShuffle(double normLimit, bool shuffleColumns) {
+    for (size_type b = 0; b < size(); ++b) {
+        SimpleSequenceAlignment& block = (*this)[b];
+        const unsigned long length = block.getLength();
+        if (verbose > 2)
+            std::cout << "# Shuffling alignment " << (b + 1) << " of length " << length << " with "
+                      << 2 * length << " iterations." << std::endl;
+        SequenceAlignmentTools::dinucleotideShuffle(block, residues, normLimit,
+                                                    static_cast<unsigned int>(2 * length),
+                                                    shuffleColumns);
+    }
 }
 
 void MAFAlignment::shuffleVertical() {
-    ERROR("Shuffling is not available in this build.");
+    if (verbose > 2) std::cout << "# Starting shuffleVertical" << std::endl;
+    for (size_type b = 0; b < size(); ++b) {
+        // Row 0 is the row kept in place, so it has to be the reference.
+        ERROR_IF(getAssemblyRowId(static_cast<int>(b), getRefAssembly()) != 0,
+                 "Vertical shuffling is only implemented for the case that the reference "
+                 "assignment is the first sequence of each alignment block.");
+        (*this)[b].randomShuffleColumnsGapPreserving(true);
+    }
+    if (verbose > 2) std::cout << "# Finished shuffleVertical" << std::endl;
 }
 
 std::string MAFAlignment::extractAssemblySequence(int start, int stop) const {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "util/Error.h"
+#include "util/Random.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
 
@@ -31,8 +32,31 @@ const std::array<char, 256> DNA_COMPLEMENT = [] {
     return t;
 }();
 
-void shufflingUnavailable() {
-    ERROR("Shuffling is not available in this build.");
+// Shuffles the characters of column col among the rows from firstRow on that reach that column
+// and, when gapsStay, hold a residue there; cells and letters are the caller's buffers.
+void shuffleColumnCells(std::vector<std::string>& rows, unsigned long col, unsigned int firstRow,
+                        bool gapsStay, std::vector<unsigned int>& cells, std::string& letters) {
+    cells.clear();
+    letters.clear();
+    for (unsigned int r = firstRow; r < rows.size(); ++r) {
+        if (col >= rows[r].size()) continue;  // a short row reads as a gap and has no cell
+        const char c = rows[r][col];
+        if (gapsStay && isGapChar(c)) continue;
+        cells.push_back(r);
+        letters.push_back(c);
+    }
+    Random::getInstance().shuffle(letters.begin(), letters.end());
+    for (std::string::size_type k = 0; k < letters.size(); ++k) rows[cells[k]][col] = letters[k];
+}
+
+// Every column in turn; a column of fewer than 2 rows stays as it is.
+void shuffleAllColumns(std::vector<std::string>& rows, unsigned long length, bool keepFirstRow,
+                       bool gapsStay) {
+    if (rows.size() < 2) return;
+    std::vector<unsigned int> cells;
+    std::string letters;
+    for (unsigned long col = 0; col < length; ++col)
+        shuffleColumnCells(rows, col, keepFirstRow ? 1 : 0, gapsStay, cells, letters);
 }
 
 }  // namespace
@@ -308,11 +332,18 @@ void SimpleSequenceAlignment::prune(unsigned long start, unsigned long length) {
     referenceSequenceStartCol += start;
 }
 
-void SimpleSequenceAlignment::randomShuffle() { shufflingUnavailable(); }
+void SimpleSequenceAlignment::randomShuffle() {
+    const Random& random = Random::getInstance();
+    for (std::string& text : sequences) random.shuffle(text.begin(), text.end());
+}
 
-void SimpleSequenceAlignment::randomShuffleColumns(bool) { shufflingUnavailable(); }
+void SimpleSequenceAlignment::randomShuffleColumns(bool keepFirstRow) {
+    shuffleAllColumns(sequences, getLength(), keepFirstRow, false);
+}
 
-void SimpleSequenceAlignment::randomShuffleColumnsGapPreserving(bool) { shufflingUnavailable(); }
+void SimpleSequenceAlignment::randomShuffleColumnsGapPreserving(bool keepFirstRow) {
+    shuffleAllColumns(sequences, getLength(), keepFirstRow, true);
+}
 
 void SimpleSequenceAlignment::readFasta(std::istream& is) {
     clear();
@@ -483,11 +514,28 @@ bool SimpleSequenceAlignment::isFastaChar(char c) const {
     return c == '%' || c == '>' || c == '#';
 }
 
-void SimpleSequenceAlignment::randomShuffleColumnGapPreserving(unsigned long, bool) {
-    shufflingUnavailable();
+void SimpleSequenceAlignment::randomShuffleColumnGapPreserving(unsigned long col,
+                                                               bool keepFirstRow) {
+    if (sequences.size() < 2) return;
+    std::vector<unsigned int> cells;
+    std::string letters;
+    shuffleColumnCells(sequences, col, keepFirstRow ? 1 : 0, true, cells, letters);
 }
 
-void SimpleSequenceAlignment::randomShuffleHoriz() { shufflingUnavailable(); }
+void SimpleSequenceAlignment::randomShuffleHoriz() {
+    const unsigned long length = getLength();
+    const Vec<unsigned int> order = generateRandomIndexSubset(
+        static_cast<unsigned int>(length), static_cast<unsigned int>(length), 0);
+    std::string moved;
+    for (std::string& text : sequences) {
+        // A row shorter than row 0 reads as gaps where it has no cell, as getColumn does.
+        moved = text;
+        if (moved.size() < length) moved.resize(length, '-');
+        for (unsigned long k = 0; k < length; ++k)
+            moved[k] = order[k] < text.size() ? text[order[k]] : '-';
+        text.swap(moved);
+    }
+}
 
 std::string NucleotideTools::dnaComplement(const std::string& text) {
     std::string result(text);

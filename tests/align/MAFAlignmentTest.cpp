@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -10,6 +12,8 @@
 
 #include "align/MAFAlignment.h"
 #include "regions/IntervallIntSet.h"
+#include "shuffle/SequenceAlignmentTools.h"
+#include "shuffle/ShuffleChecks.h"
 #include "util/InputFile.h"
 
 namespace {
@@ -683,4 +687,125 @@ TEST(MAFAlignmentRealDataDeathTest, RowsWithoutAssemblyEndTheRun) {
     MAFAlignment maf;
     EXPECT_EXIT(readFile(maf, "biopython/ucsc_test.maf", "", 5), ::testing::ExitedWithCode(1),
                 "No assembly defined in alignment with sequence baboon");
+}
+
+// ---------------------------------------------------------------- shuffles
+
+namespace {
+
+// Checks of a vertical shuffle: the first rows as they were, every row's gaps where they were,
+// every column with its letters.
+void expectVerticalShuffleOf(const MAFAlignment& maf, const std::vector<Rows>& blocks) {
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const SimpleSequenceAlignment& block = maf[b];
+        for (unsigned int r = 0; r < block.size(); ++r)
+            EXPECT_EQ(gapPattern(block.getSequence(r)), gapPattern(blocks[b][r].second)) << b << " " << r;
+        EXPECT_EQ(block.getSequence(0), blocks[b][0].second) << b;
+        for (unsigned long col = 0; col < block.getLength(); ++col) {
+            std::string column;
+            for (const auto& row : blocks[b]) column += row.second[col];
+            EXPECT_EQ(sortedText(block.getColumn(col)), sortedText(column)) << b << " " << col;
+        }
+    }
+}
+
+// The letters of each column and each block's dinucleotide frequencies stay within the limit.
+void expectDinucleotideShuffleOf(const MAFAlignment& maf, const std::vector<Rows>& blocks,
+                                 double normLimit) {
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        SimpleSequenceAlignment before;
+        std::vector<std::string> columns, shuffled;
+        for (const auto& row : blocks[b]) before.addSequence(row.second, row.first);
+        for (unsigned long col = 0; col < before.getLength(); ++col) {
+            columns.push_back(sortedText(before.getColumn(col)));
+            shuffled.push_back(sortedText(maf[b].getColumn(col)));
+        }
+        std::sort(columns.begin(), columns.end());
+        std::sort(shuffled.begin(), shuffled.end());
+        EXPECT_EQ(shuffled, columns) << "block " << b;
+        const Vec<Vec<double> > f0 =
+            SequenceAlignmentTools::computeDinucleotideFrequencies(before, "ACGT");
+        const Vec<Vec<double> > f =
+            SequenceAlignmentTools::computeDinucleotideFrequencies(maf[b], "ACGT");
+        for (size_t x = 0; x < f.size(); ++x)
+            for (size_t y = 0; y < f.size(); ++y)
+                EXPECT_LE(std::fabs(f[x][y] - f0[x][y]), normLimit) << "block " << b;
+    }
+}
+
+const std::vector<Rows> SHUFFLE_BLOCKS = {
+    {{"hg18 100", "ACGTACGTTGCA"}, {"mm8 7", "AC-TTCGAT.CA"}, {"rn4 9", "GCGTAGG-TGCC"},
+     {"canFam2 3", "TTGAAC-TCGCA"}},
+    {{"hg18 112", "GATTACA"}, {"mm8 20", "GA-TACA"}, {"rn4 30", "CATTAGA"}},
+    {{"hg18 119", "AC"}, {"mm8 40", "GT"}},
+};
+
+}  // namespace
+
+TEST(MAFAlignment, ShuffleVerticalKeepsReferenceRowsGapsAndColumnLetters) {
+    for (int n = 0; n < 20; ++n) {
+        MAFAlignment maf;
+        build(maf, SHUFFLE_BLOCKS);
+        maf.setVerbose(3);
+        testing::internal::CaptureStdout();
+        maf.shuffleVertical();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "# Starting shuffleVertical\n# Finished shuffleVertical\n");
+        expectVerticalShuffleOf(maf, SHUFFLE_BLOCKS);
+    }
+}
+
+TEST(MAFAlignmentDeathTest, ShuffleVerticalNeedsTheReferenceFirst) {
+    MAFAlignment maf;
+    build(maf, {SHUFFLE_BLOCKS[0], {{"mm8 50", "ACG"}, {"hg18 200", "ACG"}}});
+    EXPECT_EXIT(maf.shuffleVertical(), ::testing::ExitedWithCode(1),
+                "Vertical shuffling is only implemented for the case that the reference "
+                "assignment is the first sequence of each alignment block.");
+}
+
+TEST(MAFAlignment, DinucleotideShuffleKeepsEveryBlockWithinTheLimit) {
+    for (int n = 0; n < 20; ++n) {
+        MAFAlignment maf;
+        build(maf, SHUFFLE_BLOCKS);
+        maf.setVerbose(n == 0 ? 3 : 1);
+        testing::internal::CaptureStdout();
+        maf.dinucleotideShuffle(0.1, true);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (n == 0) {
+            EXPECT_EQ(log,
+                      "# Shuffling alignment 1 of length 12 with 24 iterations.\n"
+                      "# Shuffling alignment 2 of length 7 with 14 iterations.\n"
+                      "# Shuffling alignment 3 of length 2 with 4 iterations.\n");
+        }
+        expectDinucleotideShuffleOf(maf, SHUFFLE_BLOCKS, 0.1);
+        EXPECT_EQ(maf.getTotalLength(), 21);
+    }
+}
+
+TEST(MAFAlignmentRealData, ShufflesOfRealAlignments) {
+    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    // Short blocks of up to 15 rows, and a few longer ones.
+    const std::pair<std::string, std::string> files[] = {
+        {"biopython/ucsc_mm9_chr10.maf", "mm9"}, {"bx-python/mm8_chr7_tiny.maf", "mm8"}};
+    for (const auto& file : files) {
+        MAFAlignment maf;
+        testing::internal::CaptureStdout();
+        readFile(maf, file.first, file.second, 6);
+        testing::internal::GetCapturedStdout();
+        ASSERT_GT(maf.size(), 0u) << file.first;
+        std::vector<Rows> blocks;
+        for (const SimpleSequenceAlignment& block : maf) {
+            blocks.push_back(Rows());
+            for (unsigned int r = 0; r < block.size(); ++r)
+                blocks.back().push_back({block.getName(r), block.getSequence(r)});
+        }
+        maf.shuffleVertical();
+        expectVerticalShuffleOf(maf, blocks);
+        for (size_t b = 0; b < maf.size(); ++b)
+            for (unsigned int r = 0; r < maf[b].size(); ++r)
+                blocks[b][r].second = maf[b].getSequence(r);
+        maf.dinucleotideShuffle(0.1, true);
+        expectDinucleotideShuffleOf(maf, blocks, 0.1);
+        EXPECT_TRUE(maf.validate()) << file.first;
+    }
 }

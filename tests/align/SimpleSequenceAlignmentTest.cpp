@@ -1,11 +1,14 @@
 // tests/align/SimpleSequenceAlignmentTest.cpp
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "align/SimpleSequenceAlignment.h"
+#include "shuffle/ShuffleChecks.h"
 
 namespace {
 
@@ -164,8 +167,113 @@ TEST(NucleotideTools, DnaComplementSwapsUpperCaseBasesOnly) {
     EXPECT_EQ(NucleotideTools::dnaComplement("U."), "U.");
 }
 
-TEST(SimpleSequenceAlignmentDeathTest, ShufflesAreNotBuiltYet) {
-    SimpleSequenceAlignment block = makeBlock({"AC"});
-    EXPECT_EXIT(block.randomShuffle(), ::testing::ExitedWithCode(1),
-                "Shuffling is not available in this build.");
+// ---------------------------------------------------------------- shuffles
+
+TEST(SimpleSequenceAlignment, GapPreservingColumnShuffleMovesOnlyLetters) {
+    // Rows 2 and 4 must receive C and G in both orders over many shuffles; row 0 keeps its A.
+    std::set<std::string> seen;
+    for (int n = 0; n < 200; ++n) {
+        SimpleSequenceAlignment block = makeBlock({"A", "-", "C", ".", "G"});
+        block.randomShuffleColumnGapPreserving(0, true);
+        const std::string column = block.getColumn(0);
+        EXPECT_EQ(column[0], 'A');
+        EXPECT_EQ(gapPattern(column), "x-x.x");
+        EXPECT_EQ(sortedText(column.substr(2)), ".CG");
+        seen.insert(column);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"A-C.G", "A-G.C"}));
+    std::set<char> firstRows;
+    for (int n = 0; n < 200; ++n) {
+        SimpleSequenceAlignment block = makeBlock({"A", "-", "C", ".", "G"});
+        block.randomShuffleColumnGapPreserving(0, false);  // row 0 takes part now
+        EXPECT_EQ(gapPattern(block.getColumn(0)), "x-x.x");
+        firstRows.insert(block.getColumn(0)[0]);
+    }
+    EXPECT_EQ(firstRows, (std::set<char>{'A', 'C', 'G'}));
+}
+
+TEST(SimpleSequenceAlignment, ColumnShufflesLeaveColumnsWithNothingToMove) {
+    const std::vector<std::vector<std::string> > blocks = {
+        {"ACGT"},                        // one row
+        {"ACGT", "----", ".-.-"},        // only gaps besides the first row
+        {"AC", "G-"},                    // one letter besides the first row
+    };
+    for (const std::vector<std::string>& rows : blocks) {
+        SimpleSequenceAlignment block = makeBlock(rows);
+        block.randomShuffleColumnsGapPreserving(true);
+        block.randomShuffleColumnGapPreserving(1, true);
+        EXPECT_EQ(block.getSequences(), rows);
+    }
+    SimpleSequenceAlignment single = makeBlock({"ACGT"});
+    single.randomShuffleColumns(false);
+    single.randomShuffleColumnsGapPreserving(false);
+    EXPECT_EQ(single.getSequences(), (std::vector<std::string>{"ACGT"}));
+}
+
+TEST(SimpleSequenceAlignment, EveryShuffleKeepsWhatItPromises) {
+    const std::vector<std::string> rows = {"ACGTACGTAC", "A-GTT.GGAC", "TTCA-CCGAA", "G.CAAGTTAC",
+                                           "CGA--ACGTT"};
+    struct Case {
+        const char* name;
+        void (*shuffle)(SimpleSequenceAlignment&);
+        bool rowsKeepLetters, columnsKeepLetters, gapsStay, firstRowStays;
+    } cases[] = {
+        {"rows", [](SimpleSequenceAlignment& b) { b.randomShuffle(); }, true, false, false, false},
+        {"columns", [](SimpleSequenceAlignment& b) { b.randomShuffleColumns(false); }, false, true,
+         false, false},
+        {"columns after row 0", [](SimpleSequenceAlignment& b) { b.randomShuffleColumns(true); },
+         false, true, false, true},
+        {"gap-preserving",
+         [](SimpleSequenceAlignment& b) { b.randomShuffleColumnsGapPreserving(false); }, false,
+         true, true, false},
+        {"gap-preserving after row 0",
+         [](SimpleSequenceAlignment& b) { b.randomShuffleColumnsGapPreserving(true); }, false, true,
+         true, true},
+    };
+    const SimpleSequenceAlignment original = makeBlock(rows);
+    for (const Case& c : cases) {
+        SimpleSequenceAlignment block = original;
+        c.shuffle(block);
+        ASSERT_EQ(block.size(), original.size()) << c.name;
+        EXPECT_EQ(block.getLength(), original.getLength()) << c.name;
+        EXPECT_NE(block.getSequences(), original.getSequences()) << c.name << " moved nothing";
+        for (unsigned int r = 0; r < block.size(); ++r) {
+            const std::string text = block.getSequence(r);
+            if (c.rowsKeepLetters) {
+                EXPECT_EQ(sortedText(text), sortedText(rows[r])) << c.name << " row " << r;
+            }
+            if (c.gapsStay) {
+                EXPECT_EQ(gapPattern(text), gapPattern(rows[r])) << c.name << " row " << r;
+            }
+        }
+        for (unsigned long col = 0; c.columnsKeepLetters && col < block.getLength(); ++col) {
+            EXPECT_EQ(sortedText(block.getColumn(col)), sortedText(original.getColumn(col)))
+                << c.name << " column " << col;
+        }
+        if (c.firstRowStays) {
+            EXPECT_EQ(block.getSequence(0), rows[0]) << c.name;
+        }
+    }
+    SimpleSequenceAlignment row = makeBlock({"AC-GT"});
+    row.randomShuffle();
+    EXPECT_EQ(sortedText(row.getSequence(0)), sortedText("AC-GT"));
+}
+
+TEST(SimpleSequenceAlignment, HorizontalShuffleMovesWholeColumns) {
+    const SimpleSequenceAlignment original = makeBlock({"ACGTAC", "A-GT.G", "TTCAAC"});
+    std::set<std::string> firstColumns;
+    for (int n = 0; n < 100; ++n) {
+        SimpleSequenceAlignment block = original;
+        block.randomShuffleHoriz();
+        std::vector<std::string> before, after;
+        for (unsigned long col = 0; col < original.getLength(); ++col) {
+            before.push_back(original.getColumn(col));
+            after.push_back(block.getColumn(col));
+        }
+        firstColumns.insert(after[0]);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);  // rows stay aligned: every column arrives whole
+    }
+    EXPECT_EQ(firstColumns.size(), 6u);  // all six columns are distinct and each can come first
 }
