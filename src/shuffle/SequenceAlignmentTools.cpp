@@ -1,6 +1,7 @@
 // src/shuffle/SequenceAlignmentTools.cpp
 #include "shuffle/SequenceAlignmentTools.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -47,9 +48,10 @@ public:
           cells(length * rows),
           uniform(length, false),
           pairCounts(side * side, 0),
-          delta(side * side, 0),
           shuffledI(rows, '\0'),
-          shuffledJ(rows, '\0') {
+          shuffledJ(rows, '\0'),
+          contentI{nullptr, false},
+          contentJ{nullptr, false} {
         // Every non-residue gets the extra index residueCount: its pairs land in the last row or
         // column of the counts, which no frequency reads, and the inner loops need no branch.
         const std::array<int, 256> codes = residueCodes(residues);
@@ -70,7 +72,7 @@ public:
                 safeHigh.push_back(f0[a][b] + (normLimit - ROUNDING_MARGIN));
             }
         for (unsigned long p = 0; p + 1 < length; ++p)
-            countPairs(current(p), current(p + 1), 1, pairCounts);
+            countPairs(current(p), current(p + 1), 1);
     }
 
     unsigned int run(unsigned int iterations) {
@@ -109,8 +111,8 @@ private:
     }
 
     // Adds sign times the pairs made of the cells of two neighbouring columns.
-    void countPairs(View left, View right, long sign, std::vector<long>& counts) const {
-        long* cell = counts.data();
+    void countPairs(View left, View right, long sign) {
+        long* cell = pairCounts.data();
         if (left.uniform && right.uniform) {
             cell[firstOfPair[static_cast<unsigned char>(left.cells[0])] +
                  secondOfPair[static_cast<unsigned char>(right.cells[0])]] +=
@@ -126,16 +128,16 @@ private:
 
     View current(unsigned long c) const { return View{column(c), uniform[c] != 0}; }
 
-    // Column c as it would be with column i holding shuffledJ and column j holding shuffledI.
+    // Column c as it would be with column i holding column j's content and j holding i's.
     View swapped(unsigned long c, unsigned long i, unsigned long j) const {
-        if (c == i) return View{shuffledJ.data(), uniform[j] != 0};
-        if (c == j) return View{shuffledI.data(), uniform[i] != 0};
+        if (c == i) return contentJ;
+        if (c == j) return contentI;
         return current(c);
     }
 
-    // The change of the pair counts that swapping in shuffledJ at i and shuffledI at j makes.
-    void countSwapChange(unsigned long i, unsigned long j) {
-        std::fill(delta.begin(), delta.end(), 0);
+    // Applies (sign 1) or takes back (sign -1) the change of the pair counts that the swap of
+    // contentI into column j and contentJ into column i makes; the block itself is not touched.
+    void countSwapChange(unsigned long i, unsigned long j, long sign) {
         // The pairs starting at i - 1, i, j - 1, j, each once (they coincide for neighbours).
         const unsigned long starts[4] = {i - 1, i, j - 1, j};  // i - 1 wraps for column 0
         for (int k = 0; k < 4; ++k) {
@@ -144,26 +146,26 @@ private:
             bool seen = false;
             for (int m = 0; m < k; ++m) seen = seen || starts[m] == p;
             if (seen) continue;
-            countPairs(current(p), current(p + 1), -1, delta);
-            countPairs(swapped(p, i, j), swapped(p + 1, i, j), 1, delta);
+            countPairs(current(p), current(p + 1), -sign);
+            countPairs(swapped(p, i, j), swapped(p + 1, i, j), sign);
         }
     }
 
-    // The frequencies a full recount of the swapped block would give: pseudocount 1 per cell,
-    // divided by the sum of the cells. A product with the reciprocal of the sum is within 1e-15
-    // of that quotient, so the quotient itself is only needed for a cell near the limit.
-    bool isSwapWithinLimit() const {
-        long pairs = 0;
-        for (std::size_t a = 0; a < residueCount; ++a)
-            for (std::size_t b = 0; b < residueCount; ++b)
-                pairs += pairCounts[a * side + b] + delta[a * side + b];
+    // The frequencies a full recount would give: pseudocount 1 per cell, divided by the sum of
+    // the cells. A product with the reciprocal of the sum is within 1e-15 of that quotient, so
+    // the quotient itself is only needed for a cell near the limit.
+    bool isWithinLimit() const {
+        // Every row has length - 1 pairs; those not made of two residues sit in the last row and
+        // column of the counts.
+        long pairs = static_cast<long>(rows * (length - 1));
+        for (std::size_t k = 0; k < side; ++k) pairs -= pairCounts[residueCount * side + k];
+        for (std::size_t k = 0; k < residueCount; ++k) pairs -= pairCounts[k * side + residueCount];
         const double sum =
             static_cast<double>(residueCount * residueCount) + static_cast<double>(pairs);
         const double reciprocal = 1.0 / sum;
         for (std::size_t a = 0, k = 0; a < residueCount; ++a)
             for (std::size_t b = 0; b < residueCount; ++b, ++k) {
-                const double cell =
-                    1.0 + static_cast<double>(pairCounts[a * side + b] + delta[a * side + b]);
+                const double cell = 1.0 + static_cast<double>(pairCounts[a * side + b]);
                 const double nearFrequency = cell * reciprocal;
                 if (nearFrequency >= safeLow[k] && nearFrequency <= safeHigh[k]) continue;
                 if (!(std::fabs(cell / sum - f0[a][b]) <= normLimit)) return false;
@@ -171,22 +173,40 @@ private:
         return true;
     }
 
+    // The content a column brings to a swap: shuffled into a scratch buffer, or the column
+    // itself when it is not shuffled or its cells are all alike (any shuffle would leave them so,
+    // and no draws are spent on it).
+    View takeContent(unsigned long c, std::string& scratch) const {
+        if (!shuffleColumns || uniform[c]) return current(c);
+        std::memcpy(&scratch[0], column(c), rows);
+        random.shuffle(scratch.begin(), scratch.end());
+        return View{scratch.data(), false};
+    }
+
     // One column's turn: up to 5 attempts to swap it with a random column. Only an accepted swap
     // touches the block, so a failed attempt leaves it as it was before the column's turn.
     bool swapColumn(unsigned long i) {
-        // Cells that are all alike come out of any shuffle as they were: no draws for them.
-        std::memcpy(&shuffledI[0], column(i), rows);
-        if (shuffleColumns && !uniform[i]) random.shuffle(shuffledI.begin(), shuffledI.end());
+        contentI = takeContent(i, shuffledI);
         for (int attempt = 0; attempt < 5; ++attempt) {
             const unsigned long j = length < 2 ? 0 : random.draw(length);
             if (j == i) continue;
-            std::memcpy(&shuffledJ[0], column(j), rows);
-            if (shuffleColumns && !uniform[j]) random.shuffle(shuffledJ.begin(), shuffledJ.end());
-            countSwapChange(i, j);
-            if (!isSwapWithinLimit()) continue;
-            for (std::size_t k = 0; k < pairCounts.size(); ++k) pairCounts[k] += delta[k];
-            std::memcpy(&cells[i * rows], shuffledJ.data(), rows);
-            std::memcpy(&cells[j * rows], shuffledI.data(), rows);
+            contentJ = takeContent(j, shuffledJ);
+            countSwapChange(i, j, 1);
+            if (!isWithinLimit()) {
+                countSwapChange(i, j, -1);
+                continue;
+            }
+            char* cellsI = &cells[i * rows];
+            char* cellsJ = &cells[j * rows];
+            if (contentI.cells == cellsI && contentJ.cells == cellsJ) {
+                std::swap_ranges(cellsI, cellsI + rows, cellsJ);
+            } else {
+                // A content still in its own column is saved before the columns are written.
+                if (contentI.cells == cellsI) std::memcpy(&shuffledI[0], cellsI, rows);
+                if (contentJ.cells == cellsJ) std::memcpy(&shuffledJ[0], cellsJ, rows);
+                std::memcpy(cellsI, shuffledJ.data(), rows);
+                std::memcpy(cellsJ, shuffledI.data(), rows);
+            }
             std::swap(uniform[i], uniform[j]);
             return true;
         }
@@ -206,9 +226,9 @@ private:
     std::vector<char> cells;  // column c holds cells[c * rows] ... cells[c * rows + rows - 1]
     std::vector<char> uniform;  // per column: all its cells alike
     std::vector<long> pairCounts;
-    std::vector<long> delta;
     std::vector<double> safeLow, safeHigh;  // per residue pair, row by row
-    std::string shuffledI, shuffledJ;
+    std::string shuffledI, shuffledJ;  // scratch for shuffled contents
+    View contentI, contentJ;  // what columns i and j bring to the swap being tried
 };
 
 }  // namespace
