@@ -27,7 +27,7 @@ namespace {
 // so that until then the option ends the run at once instead of after the whole search.
 const bool P_VALUES_AVAILABLE = false;
 const bool DENSITY_OUTPUT_AVAILABLE = false;
-const bool SHUFFLES_AVAILABLE = false;
+const bool SHUFFLES_AVAILABLE = true;
 
 // ln P of every stem through one of the finder's P-value operations; see addPValue.
 void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,

@@ -19,10 +19,7 @@ public:
     // argv is kept by pointer: it must outlive the object (the run echoes it).
     ZentrikMain(int argc, char** argv, std::ostream& out);
     virtual ~ZentrikMain();
-    // ln P of every stem into its energy (forward stems: pairs start + k, stop + k). Without
-    // internalCoordinates the stems hold reference positions and are looked up in the finder's
-    // alignment, their stop shifted by stopOffset first (the second alignment's offset inside the
-    // combined alignment); a stem with a negative start or stop has no column and gets ln P = 0.
+    // As addPValue, for forward stems (pairs start + k, stop + k).
     virtual void addForwardPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
                                   bool internalCoordinates, int stopOffset = 0) const;
     // 1-based start, stop and score per correlation.
@@ -36,6 +33,10 @@ public:
     virtual void parseCommandLine();
     virtual void setDefaultValues();
 
+    // ln P of every stem into its energy. Without internalCoordinates the stems hold reference
+    // positions and are looked up in the finder's alignment, their stop shifted by stopOffset
+    // first (the second alignment's offset inside the combined alignment); a stem with a negative
+    // start or stop has no column and gets ln P = 0.
     void addPValue(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
                    int stopOffset = 0) const;
 
