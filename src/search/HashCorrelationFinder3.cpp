@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
@@ -598,7 +600,25 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         matchCount += candidates.size();
         return;
     }
-    for (int p : candidates) {
+    // The candidates' columns lie anywhere in the alignment, so each test would wait for
+    // memory; their addresses are known ahead (the candidates ascend) and are fetched early.
+    const size_t ahead = 16;
+    const int blocks = static_cast<int>(colStarts.size()) - 1;
+    int fetchBlock = 0;
+    auto prefetch = [&](int x) {
+        if (colStarts[fetchBlock + 1] <= x)
+            fetchBlock = static_cast<int>(std::upper_bound(colStarts.begin() + fetchBlock + 1,
+                                                           colStarts.begin() + blocks, x) -
+                                          colStarts.begin()) - 1;
+        __builtin_prefetch(&columnChars[blockOffsets[fetchBlock] +
+                                        static_cast<size_t>(x - colStarts[fetchBlock]) *
+                                            blockRows[fetchBlock]]);
+    };
+    if (!candidates.empty()) fetchBlock = blockOf(candidates[0]);
+    for (size_t k = 0; k < std::min(ahead, candidates.size()); ++k) prefetch(candidates[k]);
+    for (size_t k = 0; k < candidates.size(); ++k) {
+        const int p = candidates[k];
+        if (k + ahead < candidates.size()) prefetch(candidates[k + ahead]);
         if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
         if (!complementMode)
             ERROR_IF(reverseMode,
@@ -889,24 +909,422 @@ unsigned long HashCorrelationFinder3::computeBlockPairSearchArea(int block1, int
     return isBlockPairSearchable(block1, block2) ? 1 : 0;
 }
 
-std::map<std::string, unsigned long> HashCorrelationFinder3::getMatchPairCountHash3(int) const {
-    ERROR("Densities are not available in this build yet.");
+namespace {
+
+// Blocks with the same assembly rows behave alike in every area and count: the same row count,
+// searchability and common-assembly hash with any other block. Summing block weights per group
+// keeps the areas from visiting every pair of blocks.
+struct BlockGroups {
+    std::vector<int> groupOf;               // per block
+    std::vector<std::vector<int> > blocks;  // per group, ascending
+};
+
+BlockGroups groupBlocksByAssemblies(const MAFAlignment& maf) {
+    BlockGroups groups;
+    std::map<std::vector<std::string>, int> ids;
+    groups.groupOf.resize(maf.size());
+    for (size_t b = 0; b < maf.size(); ++b) {
+        std::vector<std::string> names = maf.getAlignmentAssemblies(static_cast<int>(b));
+        std::sort(names.begin(), names.end());
+        const int id = ids.emplace(names, static_cast<int>(ids.size())).first->second;
+        if (static_cast<size_t>(id) == groups.blocks.size()) groups.blocks.emplace_back();
+        groups.groupOf[b] = id;
+        groups.blocks[id].push_back(static_cast<int>(b));
+    }
+    return groups;
 }
 
-DensityMap HashCorrelationFinder3::computeDensities(int, bool, std::ostream*) const {
-    ERROR("Densities are not available in this build yet.");
+typedef std::map<std::string, int64_t> SignedAreas;
+
+// True when the hash was new.
+bool addArea(SignedAreas& areas, const std::string& hash, int64_t value) {
+    std::pair<SignedAreas::iterator, bool> entry = areas.emplace(hash, 0);
+    entry.first->second += value;
+    return entry.second;
 }
 
-void HashCorrelationFinder3::augmentDensities(DensityMap&, int) const {
-    ERROR("Densities are not available in this build yet.");
+std::map<std::string, unsigned long> toUnsigned(const SignedAreas& areas) {
+    std::map<std::string, unsigned long> result;
+    for (const std::pair<const std::string, int64_t>& entry : areas)
+        result.emplace_hint(result.end(), entry.first, static_cast<unsigned long>(entry.second));
+    return result;
+}
+
+void writeDensityLine(std::ostream& os, const std::string& hash, double density,
+                      unsigned long count, unsigned long area) {
+    os << hash << '\t' << density << '\t' << count << '\t' << static_cast<double>(area) << '\n';
+}
+
+}  // namespace
+
+std::vector<int> HashCorrelationFinder3::countInvalidColumns() const {
+    prepareBlocks();
+    std::vector<int> invalid(maf->size(), 0);
+    bool seen[256];
+    for (size_t b = 0; b < maf->size(); ++b) {
+        const size_t rows = blockRows[b];
+        const size_t length = (*maf)[b].getLength();
+        const char* column = &columnChars[blockOffsets[b]];
+        for (size_t k = 0; k < length; ++k, column += rows) {
+            unsigned long nonGap = 0, distinct = 0;
+            std::fill(seen, seen + 256, false);
+            for (size_t r = 0; r < rows; ++r) {
+                if (isGap(column[r])) continue;
+                ++nonGap;
+                const unsigned char u = static_cast<unsigned char>(upper(column[r]));
+                if (!seen[u]) {
+                    seen[u] = true;
+                    ++distinct;
+                }
+            }
+            if (nonGap < nonGapMin || distinct < distinctMin) ++invalid[b];
+        }
+    }
+    return invalid;
+}
+
+std::map<std::string, unsigned long> HashCorrelationFinder3::computeUnsplitSearchAreas() const {
+    const std::vector<int> invalid = countInvalidColumns();
+    const int blocks = static_cast<int>(maf->size());
+    std::vector<int64_t> weight(blocks);
+    for (int b = 0; b < blocks; ++b)
+        weight[b] = static_cast<int64_t>((*maf)[b].getLength()) - invalid[b];
+    SignedAreas areas;
+    // Block by block only when every pair is to be listed.
+    const bool pairwise = verbose > 2;
+    for (int j = 0; j < blocks; ++j) {
+        if (!isBlockPairSearchable(j, j)) continue;
+        const int64_t e = static_cast<int64_t>((*maf)[j].getLength());
+        int64_t a = e * (e - 1) / 2;
+        for (int delta = 1; delta < corrDistMin; ++delta) a -= e - delta;
+        for (int t = 0; t < invalid[j]; ++t) {
+            const int64_t g = e - 2 * static_cast<int64_t>(corrDistMin) - t;
+            if (verbose > 5)
+                std::cout << "# Subtracting " << g << " from search area of block " << j + 1
+                          << " " << a << std::endl;
+            a -= g;
+            ERROR_IF(a < 0, "HashCorrelationFinder3: Internal error: negative area encountered.");
+        }
+        const std::string hash = maf->getAlignmentAssembliesHash(j);
+        const bool isNew = addArea(areas, hash, a);
+        if (verbose > 2)
+            std::cout << (isNew ? "# Setting area " : "# Adding area ") << a << " to assembly "
+                      << hash << " alignment: " << j + 1 << std::endl;
+        if (!pairwise) continue;
+        for (int k = j + 1; k < blocks; ++k) {
+            if (verbose > 5)
+                std::cout << "# Checking MAF block combination for searchability: " << j + 1
+                          << " " << k + 1 << std::endl;
+            if (!isBlockPairSearchable(j, k)) continue;
+            const int64_t value = weight[j] * weight[k];
+            const std::string common = maf->getCommonAssembliesHash(j, k);
+            const bool isNewPair = addArea(areas, common, value);
+            std::cout << (isNewPair ? "# Setting area " : "# Adding area ") << value
+                      << " to common-assembly-hash " << common << " alignments: " << j + 1 << " "
+                      << k + 1 << std::endl;
+        }
+    }
+    if (!pairwise) {
+        // Pairs inside a group add (W^2 - sum of w^2) / 2, pairs across two groups W1 * W2.
+        const BlockGroups groups = groupBlocksByAssemblies(*maf);
+        const size_t count = groups.blocks.size();
+        std::vector<int64_t> sums(count, 0), squares(count, 0);
+        for (int b = 0; b < blocks; ++b) {
+            sums[groups.groupOf[b]] += weight[b];
+            squares[groups.groupOf[b]] += weight[b] * weight[b];
+        }
+        for (size_t g1 = 0; g1 < count; ++g1) {
+            const std::vector<int>& members = groups.blocks[g1];
+            if (!isBlockPairSearchable(members[0], members[0])) continue;
+            if (members.size() > 1 && isBlockPairSearchable(members[0], members[1]))
+                addArea(areas, maf->getCommonAssembliesHash(members[0], members[1]),
+                        (sums[g1] * sums[g1] - squares[g1]) / 2);
+            for (size_t g2 = g1 + 1; g2 < count; ++g2) {
+                const int other = groups.blocks[g2][0];
+                if (isBlockPairSearchable(members[0], other))
+                    addArea(areas, maf->getCommonAssembliesHash(members[0], other),
+                            sums[g1] * sums[g2]);
+            }
+        }
+    }
+    if (verbose > 4) std::cout << "# Finished HashCorrelationFinder3::computeUnsplitAreas" << std::endl;
+    return toUnsigned(areas);
+}
+
+std::map<std::string, unsigned long> HashCorrelationFinder3::computeSplitSearchAreas(
+    int split) const {
+    const int blocks = static_cast<int>(maf->size());
+    const int s = maf->getAlignmentId(split);
+    if (verbose > 2)
+        std::cout << "# Starting HashCorrelationFinder3::computeSplitSearchAreas" << std::endl
+                  << "# Alignment blocks 1 to " << s << " belong to first part, alignment blocks "
+                  << s + 1 << " to " << blocks << " belong to second part." << std::endl;
+    const std::vector<int> invalid = countInvalidColumns();
+    std::vector<int64_t> weight(blocks);
+    for (int b = 0; b < blocks; ++b)
+        weight[b] = static_cast<int64_t>((*maf)[b].getLength()) - invalid[b];
+    SignedAreas areas;
+    if (verbose > 2) {
+        for (int i = 0; i < s; ++i)
+            for (int j = s; j < blocks; ++j) {
+                if (!isBlockPairSearchable(i, j)) continue;
+                const int64_t value = weight[j] * weight[i];
+                const std::string hash = maf->getCommonAssembliesHash(i, j);
+                addArea(areas, hash, value);
+                std::cout << "# Adding area for assembly combination " << hash << " " << i + 1
+                          << " " << j + 1 << " " << value << std::endl;
+            }
+    } else {
+        // Per group: the summed weights and a block on either side of the split.
+        const BlockGroups groups = groupBlocksByAssemblies(*maf);
+        const size_t count = groups.blocks.size();
+        std::vector<int64_t> before(count, 0), after(count, 0);
+        std::vector<int> firstBefore(count, -1), firstAfter(count, -1);
+        for (int b = 0; b < blocks; ++b) {
+            const int g = groups.groupOf[b];
+            if (b < s) {
+                before[g] += weight[b];
+                if (firstBefore[g] < 0) firstBefore[g] = b;
+            } else {
+                after[g] += weight[b];
+                if (firstAfter[g] < 0) firstAfter[g] = b;
+            }
+        }
+        for (size_t g1 = 0; g1 < count; ++g1) {
+            if (firstBefore[g1] < 0) continue;
+            for (size_t g2 = 0; g2 < count; ++g2) {
+                if (firstAfter[g2] < 0 || !isBlockPairSearchable(firstBefore[g1], firstAfter[g2]))
+                    continue;
+                addArea(areas, maf->getCommonAssembliesHash(firstBefore[g1], firstAfter[g2]),
+                        after[g2] * before[g1]);
+            }
+        }
+    }
+    if (verbose > 2) {
+        std::cout << "# List of found areas for different assembly combinations: " << std::endl;
+        for (const std::pair<const std::string, int64_t>& entry : areas)
+            std::cout << entry.first << "\t" << entry.second << std::endl;
+        std::cout << "# Finished HashCorrelationFinder3::computeSplitSearchAreas" << std::endl;
+    }
+    return toUnsigned(areas);
+}
+
+std::map<std::string, unsigned long> HashCorrelationFinder3::getMatchPairCountHash3(
+    int split) const {
+    ERROR_IF(stemLengthMin != 1,
+             "A minimum stem length other than 1 (option --stem) is currently not supported.");
+    prepareBlocks();
+    const int total = maf->getTotalLength();
+    const int bins = static_cast<int>(resultBins->size());
+    const int s = std::max(0, std::min(split, bins));
+    const bool splitSearch = s < bins;
+    const size_t examined = s < total ? static_cast<size_t>(maf->getAlignmentId(s)) : maf->size();
+    // Searchability and hash are looked up once per pair of block groups; counts gather per
+    // pair and meet their hash at the end.
+    const BlockGroups groups = groupBlocksByAssemblies(*maf);
+    // A pair inside one block counts under the block's own hash, as its area does: with an
+    // assembly on two rows the common-assembly hash would drop the repeat and miss the area.
+    typedef std::tuple<int, int, bool> PairKey;
+    std::map<PairKey, size_t> pairIds;
+    std::vector<bool> searchable;
+    std::vector<std::string> hashes;
+    std::vector<unsigned long> counts;
+    Vec<int> partners;
+    int c = 0;
+    for (size_t a = 0; a < examined; ++a) {
+        const unsigned long length = (*maf)[a].getLength();
+        for (unsigned long k = 0; k < length; ++k, ++c) {
+            ERROR_IF(c >= total, "Internal error in getMatchPairCountHash3");
+            const std::optional<Vec<int> >& bin = (*resultBins)[c];
+            if (!bin) continue;
+            partners.assign(bin->begin(), bin->end());
+            std::sort(partners.begin(), partners.end());
+            partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+            for (int p : partners) {
+                if (p <= c || (splitSearch && p < s)) continue;
+                const int b = blockOf(p);
+                const bool sameBlock = static_cast<int>(a) == b;
+                const PairKey key(groups.groupOf[a], groups.groupOf[b], sameBlock);
+                std::map<PairKey, size_t>::iterator found = pairIds.find(key);
+                if (found == pairIds.end()) {
+                    found = pairIds.emplace(key, counts.size()).first;
+                    const bool ok = isBlockPairSearchable(static_cast<int>(a), b);
+                    searchable.push_back(ok);
+                    hashes.push_back(!ok        ? std::string()
+                                     : sameBlock ? maf->getAlignmentAssembliesHash(b)
+                                                 : maf->getCommonAssembliesHash(static_cast<int>(a), b));
+                    counts.push_back(0);
+                }
+                if (searchable[found->second]) {
+                    ++counts[found->second];
+                } else if (verbose > 2) {
+                    std::cout << "# MAF block pair corresponding to detected covariation was not "
+                                 "searchable. "
+                              << c + 1 << " (" << a + 1 << ")" << p + 1 << "(" << b + 1 << ")"
+                              << std::endl;
+                    writeUnsearchablePair(c, p, static_cast<int>(a), b, splitSearch, s);
+                }
+            }
+        }
+    }
+    std::map<std::string, unsigned long> result;
+    for (size_t k = 0; k < counts.size(); ++k)
+        if (searchable[k] && counts[k] > 0) result[hashes[k]] += counts[k];
+    return result;
+}
+
+void HashCorrelationFinder3::writeUnsearchablePair(int c, int p, int a, int b, bool splitSearch,
+                                                   int s) const {
+    std::cout << "# Found covariation between columns with internal positions " << c + 1 << " "
+              << p + 1 << std::endl;
+    if (splitSearch) std::cout << "# Search was split into two disjunct areas." << std::endl;
+    std::cout << "# Maximal index of search column of first search area: " << s
+              << " Corresponding maximum alignment id: "
+              << (s < maf->getTotalLength() ? maf->getAlignmentId(s) + 1
+                                            : static_cast<int>(maf->size()))
+              << std::endl;
+    std::cout << "# First alignments: " << std::endl;
+    (*maf)[a].writeFasta(std::cout);
+    std::cout << "# Second alignment:" << std::endl;
+    (*maf)[b].writeFasta(std::cout);
+    const std::set<std::string> common = maf->getCommonAssemblies(a, b);
+    std::cout << "# Hash of common assemblies: " << maf->getCommonAssembliesHash(a, b) << std::endl
+              << "# First column (raw): " << maf->getSlice(c) << std::endl
+              << "# Second column (raw): " << maf->getSlice(p) << std::endl
+              << "# First column (using assemblies that are in common): "
+              << maf->getSlice(c, common) << std::endl
+              << "# Second column (using assemblies that are in common): "
+              << maf->getSlice(p, common) << std::endl;
+}
+
+DensityMap HashCorrelationFinder3::computeDensities(int split, bool addPseudoDensities,
+                                                    std::ostream* out) const {
+    if (verbose > 4) std::cout << "# Starting HashCorrelationFinder3::computeDensities" << std::endl;
+    const int total = maf->getTotalLength();
+    const bool unsplit = split <= 0 || split >= total;
+    const std::map<std::string, unsigned long> areas =
+        unsplit ? computeUnsplitSearchAreas() : computeSplitSearchAreas(split);
+    // Split 0 means no split for the areas, so the counts must cover every block as well.
+    const std::map<std::string, unsigned long> counts =
+        getMatchPairCountHash3(unsplit ? total : split);
+    if (verbose > 4)
+        std::cout << "# Found corelations for " << counts.size()
+                  << " distinct assembly combinations." << std::endl
+                  << "# Found " << areas.size() << " distinct searchable assembly combinations."
+                  << std::endl;
+    DensityMap densities;
+    for (const std::pair<const std::string, unsigned long>& entry : counts) {
+        std::map<std::string, unsigned long>::const_iterator area = areas.find(entry.first);
+        ERROR_IF(area == areas.end(),
+                 "Internal error in computeDensities: could not find assembly combination "
+                     << entry.first);
+        ERROR_IF(area->second == 0,
+                 "Internal error in computeDensities: area less than zero encountered.");
+        const double density =
+            static_cast<double>(entry.second) / static_cast<double>(area->second);
+        if (verbose > 1)
+            std::cout << "# Setting density of assembly combination to " << entry.second << " / "
+                      << area->second << " = " << density << std::endl;
+        densities[entry.first] = density;
+        if (out != nullptr) writeDensityLine(*out, entry.first, density, entry.second, area->second);
+    }
+    if (addPseudoDensities) {
+        for (const std::pair<const std::string, unsigned long>& entry : areas) {
+            if (densities.count(entry.first) > 0) continue;
+            const unsigned long names =
+                static_cast<unsigned long>(std::count(entry.first.begin(), entry.first.end(), '_')) + 1;
+            // An empty area has no pair that could have covaried: no density to guess.
+            if (names < nonGapMin || entry.second == 0) continue;
+            const double density = 1.0 / static_cast<double>(entry.second);
+            densities[entry.first] = density;
+            if (out != nullptr) {
+                writeDensityLine(*out, entry.first, density, 0, entry.second);
+            } else if (verbose >= 5) {
+                std::cout << "# Estimated density: ";
+                writeDensityLine(std::cout, entry.first, density, 0, entry.second);
+            }
+        }
+    }
+    if (verbose > 4) std::cout << "# Finished HashCorrelationFinder3::computeDensities" << std::endl;
+    return densities;
+}
+
+void HashCorrelationFinder3::augmentDensities(DensityMap& densities, int split) const {
+    const int total = maf->getTotalLength();
+    const std::map<std::string, unsigned long> areas = split <= 0 || split >= total
+                                                           ? computeUnsplitSearchAreas()
+                                                           : computeSplitSearchAreas(split);
+    for (const std::pair<const std::string, unsigned long>& entry : areas)
+        if (densities.count(entry.first) == 0)
+            densities[entry.first] =
+                entry.second == 0 ? 1.0 : 1.0 / static_cast<double>(entry.second);
 }
 
 // ---- stem significance ----
 
-double HashCorrelationFinder3::computeLogPValue(const Stem&) const {
-    ERROR("P values are not available in this build yet.");
+double HashCorrelationFinder3::computeLogPValue(const Stem& stem) const {
+    return computeLogPValueAlong(stem, -1);
 }
 
-double HashCorrelationFinder3::computeForwardLogPValue(const Stem&) const {
-    ERROR("P values are not available in this build yet.");
+double HashCorrelationFinder3::computeForwardLogPValue(const Stem& stem) const {
+    return computeLogPValueAlong(stem, 1);
+}
+
+// stopStep -1 walks a regular stem (start + k, stop - k), +1 a forward one (start + k, stop + k).
+double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopStep) const {
+    // The column searches reuse the finder's working space; the finder itself is never const
+    // where it searched. Its figures are put back so that the P values leave it as it was.
+    HashCorrelationFinder3& self = const_cast<HashCorrelationFinder3&>(*this);
+    const unsigned long matches = matchCount;
+    const unsigned long tests = candidateTestCount;
+    const int total = maf->getTotalLength();
+    double sum = 0.0;
+    for (int k = 0; k < stem.getLength(); ++k) {
+        const int i = stem.getStart() + k;
+        const int j = stem.getStop() + stopStep * k;
+        if (i < 0 || i >= total || j < 0 || j >= total) break;  // no column to count there
+        double term = 0.0;
+        if (!self.computePairLogTerm(i, j, stem, k, term)) break;
+        sum += term;
+    }
+    self.matchCount = matches;
+    self.candidateTestCount = tests;
+    return sum;
+}
+
+bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, int k,
+                                                double& term) {
+    const std::set<std::string> common =
+        maf->getCommonAssemblies(maf->getAlignmentId(i), maf->getAlignmentId(j));
+    const std::vector<std::string> names(common.begin(), common.end());
+    std::string s1 = maf->getSlice(i, common);
+    std::string s2 = maf->getSlice(j, common);
+    if (complementMode) {
+        s1 = NucleotideTools::dnaComplement(s1);
+        s2 = NucleotideTools::dnaComplement(s2);
+    }
+    pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
+    searchMafColumn(s1, names, i, pValueQueue, pValuePartners);
+    const size_t countI = pValuePartners.size();
+    size_t countJ = 0;
+    if (countI > 0) {
+        searchMafColumn(s2, names, j, pValueQueue, pValuePartners);
+        countJ = pValuePartners.size();
+    }
+    if (countI > 0 && countJ > 0) {
+        const double n = static_cast<double>(maf->getTotalLength());
+        term = 0.5 * (std::log(static_cast<double>(countI) / n) +
+                      std::log(static_cast<double>(countJ) / n));
+        return true;
+    }
+    Stem rest(stem);
+    rest.setStart(i);
+    rest.setStop(j);
+    rest.setLength(stem.getLength() - k);
+    std::cout << (countI == 0 ? "# Strange error in slice-1 of p-value computation: "
+                              : "# Strange error in slice-2 of p-value computation: ")
+              << rest << " " << s1 << " " << s2 << " " << names.size() << "   ";
+    for (const std::string& name : names) std::cout << name << " ";
+    std::cout << std::endl << " : " << 0 << std::endl;
+    return false;
 }
