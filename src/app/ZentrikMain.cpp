@@ -25,8 +25,6 @@ namespace {
 
 // Features whose code is still being written elsewhere; each is switched on here when it lands,
 // so that until then the option ends the run at once instead of after the whole search.
-const bool P_VALUES_AVAILABLE = false;
-const bool DENSITY_OUTPUT_AVAILABLE = false;
 const bool SHUFFLES_AVAILABLE = true;
 
 // ln P of every stem through one of the finder's P-value operations; see addPValue.
@@ -80,10 +78,6 @@ ZentrikMain::ZentrikMain(int argc, char** argv, std::ostream& out)
 ZentrikMain::~ZentrikMain() {}
 
 void ZentrikMain::checkFeaturesAvailable() const {
-    ERROR_IF(pValueMode && !P_VALUES_AVAILABLE,
-             "P values (option -p) are not available in this build yet.");
-    ERROR_IF(densityInFileName.empty() && !densityOutFileName.empty() && !DENSITY_OUTPUT_AVAILABLE,
-             "Writing densities (option --dof) is not available in this build yet.");
     ERROR_IF(shuffleMode >= 1 && shuffleMode <= 3 && !SHUFFLES_AVAILABLE,
              "Shuffling (option --shuffle 1, 2 or 3) is not available in this build yet.");
 }

@@ -88,6 +88,10 @@ public:
     virtual void setDefaultValues();
     virtual void setRemoveIsolated(bool mode);
     virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
+    // Searchable column pairs per assembly hash: inside and between all blocks, or (split) only
+    // between the blocks before and from the block of column split.
+    virtual std::map<std::string, unsigned long> computeUnsplitSearchAreas() const;
+    virtual std::map<std::string, unsigned long> computeSplitSearchAreas(int split) const;
     virtual bool validate() const;
 
     // The partners of column c found through the tables and confirmed by the exact test, in
@@ -198,4 +202,12 @@ private:
     Vec<int> scratch;
     std::vector<unsigned int> atomStamps;  // per assembly and letter: pinned in this column
     unsigned int stamp;
+    // Working space of the P values, kept between stems.
+    mutable Vec<RankedSolution7> pValueQueue;
+    mutable Vec<int> pValuePartners;
+
+    double computeLogPValueAlong(const Stem& stem, int stopStep) const;
+    bool computePairLogTerm(int i, int j, const Stem& stem, int k, double& term);
+    std::vector<int> countInvalidColumns() const;
+    void writeUnsearchablePair(int c, int p, int a, int b, bool splitSearch, int s) const;
 };

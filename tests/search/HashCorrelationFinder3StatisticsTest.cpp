@@ -1,0 +1,241 @@
+// tests/search/HashCorrelationFinder3StatisticsTest.cpp
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+
+#include "SearchTestAlignments.h"
+#include "align/MAFAlignment.h"
+#include "index/MAFSearchTables3.h"
+#include "search/HashCorrelationFinder3.h"
+#include "stems/Stem.h"
+
+namespace {
+
+typedef std::map<std::string, unsigned long> Areas;
+
+const std::vector<std::string> A3 = {"hg18", "mm8", "rn4"};
+
+// A block whose columns all vary (valid search columns) except the first `invalid` ones,
+// which are conserved.
+TestRows block(const std::vector<std::string>& names, int length, int invalid = 0) {
+    std::vector<std::string> rows(names.size());
+    for (size_t r = 0; r < names.size(); ++r)
+        for (int k = 0; k < length; ++k) rows[r] += k < invalid ? 'A' : "ACGT"[(r + k) % 4];
+    return TestRows(names, rows);
+}
+
+// Areas and densities need only the alignment and the result bins, which are filled by hand.
+struct Densities {
+    MAFAlignment maf;
+    ResultBins bins;
+    std::unique_ptr<HashCorrelationFinder3> finder;
+
+    void build(const std::vector<TestRows>& blocks, unsigned long nonGapMin = 3) {
+        buildTestAlignmentFromRows(maf, blocks);
+        bins.assign(maf.getTotalLength(), std::nullopt);
+        finder.reset(new HashCorrelationFinder3(&maf, nullptr, &bins));
+        finder->setVerbose(0);
+        finder->setNonGapMin(nonGapMin);
+        finder->setCorrDistMin(3);
+    }
+    void pair(int c, int p) {
+        if (!bins[c]) bins[c].emplace();
+        bins[c]->push_back(p);
+    }
+    // The same areas must come from the block-by-block listing of verbose runs.
+    Areas listedAreas(int split) {
+        finder->setVerbose(3);
+        testing::internal::CaptureStdout();
+        Areas areas = split == 0 ? finder->computeUnsplitSearchAreas()
+                                 : finder->computeSplitSearchAreas(split);
+        testing::internal::GetCapturedStdout();
+        finder->setVerbose(0);
+        return areas;
+    }
+};
+
+}  // namespace
+
+TEST(HashCorrelationFinder3, SearchAreasCountSearchablePairsAtDistance) {
+    const std::vector<std::string> canFam = {"hg18", "mm8", "canFam"};
+    const std::vector<std::string> four = {"hg18", "mm8", "rn4", "canFam"};
+    struct Case {
+        const char* what;
+        std::vector<TestRows> blocks;
+        Areas areas;
+    } cases[] = {
+        {"one block", {block(A3, 100)}, {{"hg18_mm8_rn4", 4753}}},
+        {"two invalid columns", {block(A3, 100, 2)}, {{"hg18_mm8_rn4", 4753 - 187}}},
+        {"same assemblies", {block(A3, 50), block(A3, 30)}, {{"hg18_mm8_rn4", 1128 + 378 + 1500}}},
+        {"overlap without containment",
+         {block(A3, 50), block(canFam, 30)},
+         {{"hg18_mm8_rn4", 1128}, {"canFam_hg18_mm8", 378}}},
+        {"one set inside the other",
+         {block(four, 50), block(A3, 30)},
+         {{"canFam_hg18_mm8_rn4", 1128}, {"hg18_mm8_rn4", 378 + 1500}}},
+        {"too few rows", {block({"hg18", "mm8"}, 50), block(A3, 30)}, {{"hg18_mm8_rn4", 378}}},
+    };
+    for (Case& c : cases) {
+        Densities d;
+        d.build(c.blocks);
+        EXPECT_EQ(d.finder->computeUnsplitSearchAreas(), c.areas) << c.what;
+        EXPECT_EQ(d.listedAreas(0), c.areas) << c.what;
+    }
+}
+
+TEST(HashCorrelationFinder3, SplitAreasPairOnlyBlocksAcrossTheSplit) {
+    Densities d;
+    d.build({block(A3, 50), block(A3, 30), block({"hg18", "mm8", "rn4", "canFam"}, 20),
+             block({"hg18", "mm8", "galGal"}, 10)});
+    // The block of the split column starts the second part, wherever in it the column lies.
+    const Areas expected = {{"hg18_mm8_rn4", 50 * 30 + 50 * 20}};
+    for (int split : {50, 60}) {
+        EXPECT_EQ(d.finder->computeSplitSearchAreas(split), expected) << split;
+        EXPECT_EQ(d.listedAreas(split), expected) << split;
+    }
+}
+
+TEST(HashCorrelationFinder3, DensityFileListsCountedThenPseudoDensities) {
+    Densities d;
+    // Columns 0-49, 50-79, 80-82 (an area of 0: no pair 3 apart), 83-102, 103-112.
+    d.build({block(A3, 50), block(A3, 30), block({"hg18", "mm8", "canFam"}, 3),
+             block({"hg18", "mm8", "rn4", "galGal"}, 20), block({"hg18", "mm8", "rn4", "xenTro"}, 10)});
+    d.pair(0, 60);
+    d.pair(0, 60);  // one pair however often it was stored
+    d.pair(10, 20);
+    d.pair(84, 90);
+    d.pair(5, 3);  // only partners above the column count
+    std::ostringstream file;
+    DensityMap densities = d.finder->computeDensities(d.maf.getTotalLength(), true, &file);
+    const double area = 1128 + 378 + 1500 + 50 * 20 + 30 * 20 + 50 * 10 + 30 * 10;
+    EXPECT_EQ(file.str(),
+              "galGal_hg18_mm8_rn4\t0.00653595\t1\t153\n"
+              "hg18_mm8_rn4\t0.000369959\t2\t5406\n"
+              "hg18_mm8_rn4_xenTro\t0.0357143\t0\t28\n");
+    EXPECT_EQ(densities.size(), 3u);
+    EXPECT_DOUBLE_EQ(densities["hg18_mm8_rn4"], 2 / area);
+    EXPECT_EQ(densities.count("canFam_hg18_mm8"), 0u);
+
+    DensityMap pseudo = d.finder->computeDensities(0, false, nullptr);  // 0: no split either
+    EXPECT_EQ(pseudo.size(), 2u);
+    d.finder->augmentDensities(pseudo, 0);
+    EXPECT_DOUBLE_EQ(pseudo["canFam_hg18_mm8"], 1.0);  // area 0
+    EXPECT_DOUBLE_EQ(pseudo["hg18_mm8_rn4_xenTro"], 1.0 / 28);
+
+    // Blocks with fewer rows than nonGapMin are not searchable: no area, no pseudo density.
+    Densities strict;
+    strict.build({block(A3, 50), block({"hg18", "mm8", "rn4", "galGal"}, 20)}, 4);
+    std::ostringstream strictFile;
+    strict.finder->computeDensities(strict.maf.getTotalLength(), true, &strictFile);
+    EXPECT_EQ(strictFile.str(), "galGal_hg18_mm8_rn4\t0.00653595\t0\t153\n");
+}
+
+TEST(HashCorrelationFinder3, PairsInsideABlockWithARepeatedAssemblyMeetTheirArea) {
+    Densities d;
+    d.build({block({"hg18", "mm8", "rn4", "rn4"}, 20)});
+    d.pair(0, 10);
+    DensityMap densities = d.finder->computeDensities(d.maf.getTotalLength(), false, nullptr);
+    EXPECT_DOUBLE_EQ(densities["hg18_mm8_rn4_rn4"], 1.0 / 153);
+}
+
+namespace {
+// Correlations whose combination has no searchable area.
+class NoAreaFinder : public HashCorrelationFinder3 {
+public:
+    using HashCorrelationFinder3::HashCorrelationFinder3;
+    Areas computeUnsplitSearchAreas() const override { return Areas(); }
+};
+}  // namespace
+
+TEST(HashCorrelationFinder3DeathTest, DensitiesNeedAnAreaAndSingleColumnStems) {
+    Densities d;
+    d.build({block(A3, 50)});
+    d.pair(0, 10);
+    NoAreaFinder noArea(&d.maf, nullptr, &d.bins);
+    noArea.setNonGapMin(3);
+    EXPECT_EXIT(noArea.computeDensities(50, true, nullptr), ::testing::ExitedWithCode(1),
+                "Internal error in computeDensities: could not find assembly combination "
+                "hg18_mm8_rn4");
+    d.finder->setStemLengthMin(2);
+    EXPECT_EXIT(d.finder->computeDensities(50, true, nullptr), ::testing::ExitedWithCode(1),
+                "A minimum stem length other than 1 \\(option --stem\\) is currently not "
+                "supported.");
+}
+
+namespace {
+
+// 1000 columns, 12 rows: column 100 (X) pairs with the ten XC columns 200, 210, ..., 290, and
+// column 500 (Y) with the forty YC columns 609, 619, ..., 999. The fillers around a query are
+// all A and around a partner all T, so every pair has its helix neighbours.
+struct PValues {
+    MAFAlignment maf;
+    MAFSearchTables3 tables;
+    ResultBins bins;
+    std::unique_ptr<HashCorrelationFinder3> finder;
+
+    PValues() {
+        const std::vector<std::string> names = {"hg18",   "mm8",    "panTro", "rn4",
+                                                "canFam", "bosTau", "galGal", "monDom",
+                                                "xenTro", "danRer", "fr2",    "oryLat"};
+        const std::string x = "ACGTACGTACGT", xc = "TGCATGCATGCA";
+        const std::string y = "AAAACCCCGGGG", yc = "TTTTGGGGCCCC";
+        TestBlock b{names, std::vector<std::string>(1000, std::string(12, 'A'))};
+        for (int k = 200; k <= 290; k += 10) b.columns[k] = xc;
+        for (int k = 609; k <= 999; k += 10) b.columns[k] = yc;
+        for (int k = 0; k < 1000; ++k)
+            if (b.columns[k] == xc || b.columns[k] == yc) {
+                b.columns[k - 1] = std::string(12, 'T');
+                if (k + 1 < 1000) b.columns[k + 1] = std::string(12, 'T');
+            }
+        b.columns[100] = x;
+        b.columns[500] = y;
+        buildTestAlignment(maf, {b});
+        tables.setMAF(&maf);
+        tables.setVerbose(0);
+        tables.createSearchHashTable(&maf, testAssemblies({b}), "hg18");
+        bins.assign(maf.getTotalLength(), std::nullopt);
+        finder.reset(new HashCorrelationFinder3(&maf, &tables, &bins));
+        finder->setVerbose(0);
+        finder->setClusterFilterActive(false);
+        finder->setOutIntervall(0);
+    }
+};
+
+const double LN_N = std::log(1000.0);
+
+}  // namespace
+
+TEST(HashCorrelationFinder3, LogPValueSumsPairTermsOfColumnCounts) {
+    PValues v;
+    const double k10m40 = 0.5 * (std::log(10.0) + std::log(40.0)) - LN_N;
+    EXPECT_NEAR(k10m40, -3.912, 5e-4);
+    EXPECT_DOUBLE_EQ(v.finder->computeLogPValue(Stem(100, 500, 1)), k10m40);
+    // Forward: (500, 999) pairs Y with its last partner; (501, 1000) lies past the end.
+    const double forward = 0.5 * (std::log(40.0) + std::log(1.0)) - LN_N;
+    testing::internal::CaptureStdout();
+    EXPECT_DOUBLE_EQ(v.finder->computeForwardLogPValue(Stem(500, 999, 5)), forward);
+    EXPECT_DOUBLE_EQ(v.finder->computeForwardLogPValue(Stem(-1, 200, 3)), 0.0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(HashCorrelationFinder3, LogPValueStopsAtAColumnWithoutPartners) {
+    PValues v;
+    v.finder->run(ser_blocked_range<int>(0, 1000));
+    const unsigned long matches = v.finder->getMatchCount();
+    const ResultBins found = v.bins;
+    // (101, 499) are fillers: no table set, no partner; the first pair's term stays.
+    testing::internal::CaptureStdout();
+    const double lnP = v.finder->computeLogPValue(Stem(100, 500, 3));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_DOUBLE_EQ(lnP, 0.5 * (std::log(10.0) + std::log(40.0)) - LN_N);
+    EXPECT_EQ(out.rfind("# Strange error in slice-1 of p-value computation: 102 500 2 ", 0), 0u)
+        << out;
+    EXPECT_NE(out.find(" TTTTTTTTTTTT TTTTTTTTTTTT 12   bosTau canFam danRer fr2 galGal hg18 "
+                       "mm8 monDom oryLat panTro rn4 xenTro \n : 0\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(v.finder->getMatchCount(), matches);  // the search's figures stay
+    EXPECT_EQ(v.bins, found);
+}
