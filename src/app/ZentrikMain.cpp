@@ -23,10 +23,6 @@
 
 namespace {
 
-// Features whose code is still being written elsewhere; each is switched on here when it lands,
-// so that until then the option ends the run at once instead of after the whole search.
-const bool SHUFFLES_AVAILABLE = true;
-
 // ln P of every stem through one of the finder's P-value operations; see addPValue.
 void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
                    int stopOffset, double (CorrelationFinder::*logPValue)(const Stem&) const) {
@@ -77,11 +73,6 @@ ZentrikMain::ZentrikMain(int argc, char** argv, std::ostream& out)
 
 ZentrikMain::~ZentrikMain() {}
 
-void ZentrikMain::checkFeaturesAvailable() const {
-    ERROR_IF(shuffleMode >= 1 && shuffleMode <= 3 && !SHUFFLES_AVAILABLE,
-             "Shuffling (option --shuffle 1, 2 or 3) is not available in this build yet.");
-}
-
 void ZentrikMain::configureAlignment(MAFAlignment& alignment, const std::string& requiredDelimiters,
                                      const std::string& tabooDelimiters, int strand) const {
     if (!refAssembly.empty()) alignment.setRefAssembly(refAssembly);
@@ -99,7 +90,6 @@ int ZentrikMain::run() {
     out << "# Program called with parameters: ";
     for (int i = 0; i < argc; ++i) out << argv[i] << " ";
     out << std::endl;
-    checkFeaturesAvailable();
     std::unique_ptr<InteractionClusterAnalyzer> analyzer(new InteractionClusterAnalyzer());
 
     BEDRegions filter1, filter2;

@@ -127,8 +127,6 @@ protected:
         std::string chrom2;
     };
 
-    // Ends the run when an option asks for a feature whose code this build lacks.
-    void checkFeaturesAvailable() const;
     void configureAlignment(MAFAlignment& alignment, const std::string& requiredDelimiters,
                             const std::string& tabooDelimiters, int strand) const;
     // Reads the -e alignment and appends it to first, shifted above first's positions.
