@@ -72,6 +72,7 @@ MAFSearchTables3::MAFSearchTables3()
       residueCount(0),
       unambiguousKeys(false) {
     std::fill(letterCodes, letterCodes + 256, -1);
+    std::fill(letterMasks, letterMasks + 256, 0u);
 }
 
 MAFSearchTables3::~MAFSearchTables3() {}
@@ -185,6 +186,11 @@ void MAFSearchTables3::createSearchHashTable(const MAFAlignment* alignment,
         ERROR("Match-ambiguity not net implemented.");
     } else {
         ERROR("Invalid ambiguity mode.");
+    }
+
+    for (int c = 0; c < 256; ++c) {
+        letterMasks[c] = 0;
+        for (int code : charMap[c]) letterMasks[c] |= 1u << code;
     }
 
     const size_t tripleCount = static_cast<size_t>(triples.size() * assemblyPairFraction);

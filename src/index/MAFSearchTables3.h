@@ -1,5 +1,6 @@
 // src/index/MAFSearchTables3.h
 #pragma once
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -75,6 +76,9 @@ public:
     int getReferenceId() const { return referenceId; }
     // Code of an upper-case character (its position in the residue alphabet), -1 for others.
     int getLetterCode(unsigned char c) const { return letterCodes[c]; }
+    // Whether a column showing byte c was indexed as showing the letter with this code (the
+    // character map of the last build: in ambiguity mode 2 a G also counts as an A).
+    bool mapsTo(unsigned char c, int code) const { return (letterMasks[c] >> code) & 1u; }
     // Slot of the table for the reference letter code r and the letter codes c1, c2 of the
     // distinct non-reference assemblies id1 and id2; -1 when there is no such table.
     int findSlot(int id1, int id2, int r, int c1, int c2) const {
@@ -118,6 +122,7 @@ private:
     int assemblyCount;
     int residueCount;
     int letterCodes[256];
+    uint32_t letterMasks[256];  // per byte: the letter codes it is indexed under
     Vec<int> slotIndex;
     Vec<const SortedCompressedSequence2*> slotSets;  // in key order
     std::set<std::string> tripleNames;

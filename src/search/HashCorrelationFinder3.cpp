@@ -282,6 +282,9 @@ int HashCorrelationFinder3::findLayout(const std::vector<std::string>& names) co
         layout.rowOf[names[k]] = static_cast<unsigned int>(k);
         layout.ids.push_back(tables != nullptr ? tables->getAssemblyId(names[k]) : -1);
     }
+    layout.rowOfId.assign(tables != nullptr ? tables->getAssemblyCount() : 0, -1);
+    for (int k = 0; k < n; ++k)
+        if (layout.ids[k] >= 0) layout.rowOfId[layout.ids[k]] = k;
     // The integer lookup needs the tables to be built for this reference and two distinct
     // other assemblies; any other row pair can only meet a table through its key text, and only
     // when the tables hold keys with these three names.
@@ -637,10 +640,14 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
 // out when the sets already intersected pin each of its three assemblies to its letter: each set
 // holds exactly the variable columns meeting one condition per assembly, so it cannot remove a
 // candidate then. Only sets found through the integer index of unambiguous keys are judged so.
+// For the same reason, once two sets have given the candidates, the further sets of the integer
+// index are applied as their conditions on the candidates' own letters: reading a few columns
+// costs far less than walking sets of millions of column ids, and it keeps the same candidates.
 void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layout& layout,
                                             const Vec<RankedSolution7>& queue, int lo, int hi) {
     const bool mayCover = tables->hasUnambiguousKeys();
     const int residues = tables->getResidueCount();
+    const bool mayRead = mayCover && residues <= 32;
     const size_t atoms = static_cast<size_t>(tables->getAssemblyCount()) * residues;
     if (atomStamps.size() < atoms) atomStamps.assign(atoms, 0);
     if (++stamp == 0) {  // wrapped: every old mark must go
@@ -648,10 +655,13 @@ void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layo
         stamp = 1;
     }
     const int rows = static_cast<int>(layout.names.size());
-    auto atom = [&](unsigned long row) {
-        const int code = tables->getLetterCode(static_cast<unsigned char>(upper(slice[row])));
-        return static_cast<size_t>(layout.ids[row]) * residues + code;
+    auto code = [&](unsigned long row) {
+        return tables->getLetterCode(static_cast<unsigned char>(upper(slice[row])));
     };
+    auto atom = [&](unsigned long row) {
+        return static_cast<size_t>(layout.ids[row]) * residues + code(row);
+    };
+    pendingAtoms.clear();
     bool referencePinned = false;
     const SortedCompressedSequence2* first = nullptr;
     size_t applied = 0;
@@ -661,6 +671,15 @@ void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layo
         if (indexed && referencePinned && atomStamps[atom(entry.first)] == stamp &&
             atomStamps[atom(entry.second)] == stamp)
             continue;
+        if (indexed && mayRead && applied >= 2) {
+            // The reference letter is a condition of every set, so the first one has applied it.
+            for (unsigned long row : {entry.first, entry.second}) {
+                if (atomStamps[atom(row)] == stamp) continue;
+                atomStamps[atom(row)] = stamp;
+                pendingAtoms.push_back(std::make_pair(layout.ids[row], code(row)));
+            }
+            continue;
+        }
         const SortedCompressedSequence2& set = tables->getSlotSet(static_cast<int>(entry.third));
         if (applied == 0) {
             first = &set;
@@ -680,6 +699,46 @@ void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layo
         if (applied >= 2 && candidates.empty()) return;
     }
     if (applied == 1) copySetRange(*first, lo, hi, candidates);
+    if (!pendingAtoms.empty()) keepCandidatesShowing(pendingAtoms);
+}
+
+// Keeps the candidates whose column shows, for every (assembly id, letter code) of atoms, a
+// character that the tables index under that letter, in the assembly's last row of its block.
+void HashCorrelationFinder3::keepCandidatesShowing(
+    const std::vector<std::pair<int, int> >& atoms) {
+    const size_t n = candidates.size();
+    if (n == 0) return;
+    const int blocks = static_cast<int>(colStarts.size()) - 1;
+    auto columnOf = [&](int x, int& block) {
+        if (colStarts[block + 1] <= x)
+            block = static_cast<int>(std::upper_bound(colStarts.begin() + block + 1,
+                                                      colStarts.begin() + blocks, x) -
+                                     colStarts.begin()) - 1;
+        return &columnChars[blockOffsets[block] +
+                            static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
+    };
+    const size_t ahead = 16;
+    int fetchBlock = blockOf(candidates[0]);
+    int block = fetchBlock;
+    for (size_t k = 0; k < std::min(ahead, n); ++k)
+        __builtin_prefetch(columnOf(candidates[k], fetchBlock));
+    size_t kept = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const int x = candidates[k];
+        if (k + ahead < n) __builtin_prefetch(columnOf(candidates[k + ahead], fetchBlock));
+        const char* column = columnOf(x, block);
+        const std::vector<int>& rowOfId = layouts[blockLayout[block]].rowOfId;
+        bool shows = true;
+        for (const std::pair<int, int>& a : atoms) {
+            const int row = rowOfId[a.first];
+            if (row < 0 || !tables->mapsTo(static_cast<unsigned char>(column[row]), a.second)) {
+                shows = false;
+                break;
+            }
+        }
+        if (shows) candidates[kept++] = x;
+    }
+    candidates.resize(kept);
 }
 
 void HashCorrelationFinder3::writeRejectedPair(int c, int p) const {

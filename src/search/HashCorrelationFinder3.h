@@ -130,6 +130,7 @@ private:
         std::vector<int> ids;           // table assembly id per row, -1 outside the tables
         std::vector<signed char> pairKind;  // per row pair i * n + j: PAIR_* below
         std::map<std::string, unsigned int> rowOf;  // assembly -> its last row
+        std::vector<int> rowOfId;       // table assembly id -> its last row, -1 without
     };
     enum { PAIR_NONE = 0, PAIR_INDEXED = 1, PAIR_BY_KEY = 2 };
     struct RowPairs {
@@ -145,6 +146,7 @@ private:
                       Vec<RankedSolution7>& queue, Vec<int>& partners);
     void intersectQueue(const std::string& slice, const Layout& layout,
                         const Vec<RankedSolution7>& queue, int lo, int hi);
+    void keepCandidatesShowing(const std::vector<std::pair<int, int> >& atoms);
     bool passesNeighborChecks(int c, int p);
     void storePair(int x, int y);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
@@ -201,6 +203,7 @@ private:
     Vec<int> candidates;
     Vec<int> scratch;
     std::vector<unsigned int> atomStamps;  // per assembly and letter: pinned in this column
+    std::vector<std::pair<int, int> > pendingAtoms;  // (assembly id, letter code) still to check
     unsigned int stamp;
     // Working space of the P values, kept between stems.
     mutable Vec<RankedSolution7> pValueQueue;

@@ -9,9 +9,9 @@
 
 SingleLinkage2DProgressiveFilter::SingleLinkage2DProgressiveFilter(int cutoff)
     : active(true), checkDiagonalMode(true), clusterCount(0),
-      xSlots(cutoff > 0 ? cutoff : 0), ySlots(cutoff > 0 ? cutoff : 0), cutoff(cutoff), delay(0),
-      discardCount(0), elementCount(0), flushing(false), pc(0), reverseMode(true), sizeMin(1),
-      delayOrigin(0) {}
+      slots(cutoff > 0 ? cutoff : 0), slotLive(cutoff > 0 ? cutoff : 0, 0), offset(0), nextSeq(0),
+      cutoff(cutoff), delay(0), discardCount(0), elementCount(0), flushing(false), pc(0),
+      reverseMode(true), sizeMin(1), delayOrigin(0) {}
 
 SingleLinkage2DProgressiveFilter::SingleLinkage2DProgressiveFilter(
     const SingleLinkage2DProgressiveFilter& other) {
@@ -30,8 +30,13 @@ void SingleLinkage2DProgressiveFilter::copy(const SingleLinkage2DProgressiveFilt
     active = other.active;
     checkDiagonalMode = other.checkDiagonalMode;
     clusterCount = other.clusterCount;
-    xSlots = other.xSlots;
-    ySlots = other.ySlots;
+    slots = other.slots;
+    slotLive = other.slotLive;
+    offset = other.offset;
+    clusters = other.clusters;
+    freeClusters = other.freeClusters;
+    buckets = other.buckets;
+    nextSeq = other.nextSeq;
     cutoff = other.cutoff;
     delay = other.delay;
     discardCount = other.discardCount;
@@ -81,7 +86,7 @@ void SingleLinkage2DProgressiveFilter::reset() {
 
 void SingleLinkage2DProgressiveFilter::setReverseMode(bool value) { reverseMode = value; }
 
-size_t SingleLinkage2DProgressiveFilter::size() const { return xSlots.size(); }
+size_t SingleLinkage2DProgressiveFilter::size() const { return slots.size(); }
 
 SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::push(int x, int y) {
     ClusterList result;
@@ -103,56 +108,139 @@ void SingleLinkage2DProgressiveFilter::setDelay(int value) { delay = value; }
 void SingleLinkage2DProgressiveFilter::setSizeMin(unsigned long value) { sizeMin = value; }
 
 bool SingleLinkage2DProgressiveFilter::validate() const {
-    return cutoff > 0 && xSlots.size() == static_cast<size_t>(cutoff) &&
-           ySlots.size() == static_cast<size_t>(cutoff);
+    return cutoff > 0 && slots.size() == static_cast<size_t>(cutoff) &&
+           slotLive.size() == slots.size();
 }
 
 void SingleLinkage2DProgressiveFilter::write(std::ostream& os) const {
-    os << xSlots.size() << " " << clusterCount << " " << elementCount << std::endl;
-    for (size_t s = 0; s < xSlots.size(); ++s) {
-        if (xSlots[s].empty()) continue;
+    os << slots.size() << " " << clusterCount << " " << elementCount << std::endl;
+    const int n = static_cast<int>(slots.size());
+    for (int s = 0; s < n; ++s) {
+        const int id = static_cast<int>((offset + s) % n);
+        if (slotLive[id] == 0) continue;
         os << s << " : ";
-        for (size_t c = 0; c < xSlots[s].size(); ++c) {
-            for (size_t k = 0; k < xSlots[s][c].size(); ++k) {
-                os << " " << xSlots[s][c][k] << "," << ySlots[s][c][k];
-            }
+        for (const Entry& entry : slots[id]) {
+            const Cluster& cluster = clusters[entry.cluster];
+            if (cluster.slot != id || cluster.seq != entry.seq) continue;
+            for (size_t k = 0; k < cluster.xs.size(); ++k)
+                os << " " << cluster.xs[k] << "," << cluster.ys[k];
             os << " ; ";
         }
         os << std::endl;
     }
 }
 
+int SingleLinkage2DProgressiveFilter::positionOf(int slot) const {
+    const long n = static_cast<long>(slots.size());
+    return static_cast<int>(((slot - offset) % n + n) % n);
+}
+
+long SingleLinkage2DProgressiveFilter::bucketOf(long y) const {
+    // Twice the cutoff: a new cluster's reach meets two or three buckets.
+    const long width = std::max(2L * cutoff, 16L);
+    return y >= 0 ? y / width : -((-y + width - 1) / width);
+}
+
+void SingleLinkage2DProgressiveFilter::indexBuckets(int id, long firstBucket, long lastBucket) {
+    for (long b = firstBucket; b <= lastBucket; ++b) buckets[b].push_back(id);
+}
+
+void SingleLinkage2DProgressiveFilter::release(int id) {
+    Cluster& cluster = clusters[id];
+    const long last = bucketOf(static_cast<long>(cluster.ys.back()) + cutoff);
+    for (long b = bucketOf(static_cast<long>(cluster.ys.front()) - cutoff); b <= last; ++b) {
+        std::unordered_map<long, Vec<int> >::iterator it = buckets.find(b);
+        if (it == buckets.end()) continue;
+        Vec<int>& ids = it->second;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            if (ids[k] != id) continue;
+            ids[k] = ids.back();
+            ids.pop_back();
+            break;
+        }
+        if (ids.empty()) buckets.erase(it);
+    }
+    cluster.slot = -1;
+    cluster.xs.clear();
+    cluster.ys.clear();
+    freeClusters.push_back(id);
+}
+
+void SingleLinkage2DProgressiveFilter::appendToSlot0(int id) {
+    const int slot0 = static_cast<int>(offset);
+    Cluster& cluster = clusters[id];
+    cluster.slot = slot0;
+    cluster.seq = nextSeq++;
+    Vec<Entry>& list = slots[slot0];
+    ++slotLive[slot0];
+    // Refreshed clusters leave stale lines behind; drop them before they outnumber the living.
+    if (list.size() > 2 * slotLive[slot0] + 32) {
+        size_t kept = 0;
+        for (const Entry& entry : list) {
+            const Cluster& held = clusters[entry.cluster];
+            if (held.slot == slot0 && held.seq == entry.seq) list[kept++] = entry;
+        }
+        list.resize(kept);
+    }
+    list.push_back(Entry{id, cluster.seq});
+}
+
 void SingleLinkage2DProgressiveFilter::add(int y) {
-    ERROR_IF(xSlots.empty(), "Internal error: cluster filter without slots cannot take pairs!");
+    ERROR_IF(slots.empty(), "Internal error: cluster filter without slots cannot take pairs!");
     ++elementCount;
-    for (size_t s = 0; s < ySlots.size(); ++s) {
-        Vec<Vec<int> >& yClusters = ySlots[s];
-        for (size_t c = 0; c < yClusters.size(); ++c) {
-            Vec<int>& ys = yClusters[c];
+    // The cluster that takes the pair is the first one, in slot order and then in order within
+    // its slot, whose reach holds y; every such cluster is listed in y's bucket.
+    int best = -1;
+    int bestPosition = 0;
+    unsigned long bestSeq = 0;
+    std::unordered_map<long, Vec<int> >::const_iterator found = buckets.find(bucketOf(y));
+    if (found != buckets.end()) {
+        for (int id : found->second) {
+            const Cluster& cluster = clusters[id];
             // long: a y near the int limits must not wrap around the window test
-            if (static_cast<long>(ys.front()) - cutoff > y ||
-                y > static_cast<long>(ys.back()) + cutoff) {
+            if (static_cast<long>(cluster.ys.front()) - cutoff > y ||
+                y > static_cast<long>(cluster.ys.back()) + cutoff)
                 continue;
+            const int position = positionOf(cluster.slot);
+            if (best < 0 || position < bestPosition ||
+                (position == bestPosition && cluster.seq < bestSeq)) {
+                best = id;
+                bestPosition = position;
+                bestSeq = cluster.seq;
             }
-            Vec<int>& xs = xSlots[s][c];
-            const size_t pos = std::lower_bound(ys.begin(), ys.end(), y) - ys.begin();
-            ys.insert(ys.begin() + pos, y);
-            xs.insert(xs.begin() + pos, pc);
-            if (!std::is_sorted(ys.begin(), ys.end())) {
-                std::cout << "Found unsorted y array: " << s << " " << c << " : " << ys;
-            }
-            // Refreshed clusters go to the end of slot 0; the lists are moved, not copied.
-            Vec<int> movedX(std::move(xs));
-            Vec<int> movedY(std::move(ys));
-            xSlots[s].erase(xSlots[s].begin() + c);
-            ySlots[s].erase(ySlots[s].begin() + c);
-            xSlots[0].push_back(std::move(movedX));
-            ySlots[0].push_back(std::move(movedY));
-            return;
         }
     }
-    xSlots[0].push_back(Vec<int>(1, pc));
-    ySlots[0].push_back(Vec<int>(1, y));
+    if (best >= 0) {
+        Cluster& cluster = clusters[best];
+        const long firstBucket = bucketOf(static_cast<long>(cluster.ys.front()) - cutoff);
+        const long lastBucket = bucketOf(static_cast<long>(cluster.ys.back()) + cutoff);
+        Vec<int>& ys = cluster.ys;
+        const size_t pos = std::lower_bound(ys.begin(), ys.end(), y) - ys.begin();
+        ys.insert(ys.begin() + pos, y);
+        cluster.xs.insert(cluster.xs.begin() + pos, pc);
+        // The list was ascending, so only the new value's neighbours can break the order.
+        if ((pos > 0 && ys[pos - 1] > y) || (pos + 1 < ys.size() && ys[pos + 1] < y)) {
+            std::cout << "Found unsorted y array: " << positionOf(cluster.slot) << " " << best
+                      << " : " << ys;
+        }
+        indexBuckets(best, bucketOf(static_cast<long>(ys.front()) - cutoff), firstBucket - 1);
+        indexBuckets(best, lastBucket + 1, bucketOf(static_cast<long>(ys.back()) + cutoff));
+        --slotLive[cluster.slot];
+        appendToSlot0(best);
+        return;
+    }
+    int id;
+    if (!freeClusters.empty()) {
+        id = freeClusters.back();
+        freeClusters.pop_back();
+    } else {
+        id = static_cast<int>(clusters.size());
+        clusters.push_back(Cluster());
+    }
+    clusters[id].xs.push_back(pc);
+    clusters[id].ys.push_back(y);
+    appendToSlot0(id);
+    indexBuckets(id, bucketOf(static_cast<long>(y) - cutoff), bucketOf(static_cast<long>(y) + cutoff));
     ++clusterCount;
 }
 
@@ -177,31 +265,32 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
         pc = x;
         return result;
     }
-    const long n = static_cast<long>(xSlots.size());
+    const long n = static_cast<long>(slots.size());
     const long firstExpiring = g < n ? n - g : 0;
     const bool emitFailing = flushing || (delay > 0 && static_cast<long>(pc) - delayOrigin < delay);
-    for (long s = firstExpiring; s < n; ++s) {
-        for (size_t c = 0; c < xSlots[s].size(); ++c) {
-            const Vec<int>& xs = xSlots[s][c];
-            const Vec<int>& ys = ySlots[s][c];
+    for (long position = firstExpiring; position < n; ++position) {
+        const int slot = static_cast<int>((offset + position) % n);
+        for (const Entry& entry : slots[slot]) {
+            Cluster& cluster = clusters[entry.cluster];
+            if (cluster.slot != slot || cluster.seq != entry.seq) continue;
+            const Vec<int>& xs = cluster.xs;
+            const Vec<int>& ys = cluster.ys;
             if (passes(xs, ys) || emitFailing) {
-                Vec<std::pair<int, int> > cluster(xs.size());
-                for (size_t k = 0; k < xs.size(); ++k) cluster[k] = std::make_pair(xs[k], ys[k]);
-                result.push_back(std::move(cluster));
+                Vec<std::pair<int, int> > pairs(xs.size());
+                for (size_t k = 0; k < xs.size(); ++k) pairs[k] = std::make_pair(xs[k], ys[k]);
+                result.push_back(std::move(pairs));
             } else {
                 discardCount += xs.size();
             }
             --clusterCount;
             elementCount -= xs.size();
+            release(entry.cluster);
         }
-        xSlots[s].clear();
-        ySlots[s].clear();
+        slots[slot].clear();
+        slotLive[slot] = 0;
     }
-    // Rotating towards the front swaps the slot lists in place: no cluster is copied.
-    if (g < cutoff) {
-        std::rotate(xSlots.begin(), xSlots.begin() + g, xSlots.end());
-        std::rotate(ySlots.begin(), ySlots.begin() + g, ySlots.end());
-    }
+    // Turning the offset rotates the slots towards the front without moving any of them.
+    if (g < cutoff) offset = (offset + g) % n;
     pc = x;
     return result;
 }

@@ -1,6 +1,7 @@
 // src/stems/SingleLinkage2DProgressiveFilter.h
 #pragma once
 #include <iosfwd>
+#include <unordered_map>
 #include <utility>
 #include "util/Vec.h"
 
@@ -55,15 +56,40 @@ public:
     virtual void setDelayOrigin(int value);
 
 private:
-    typedef Vec<Vec<Vec<int> > > SlotList;  // slot -> cluster -> coordinate values
+    // A held cluster: its pairs (y ascending), the slot that holds it and its place there.
+    struct Cluster {
+        Vec<int> xs;
+        Vec<int> ys;
+        int slot;            // slot id (see offset), -1 when the cluster is no longer held
+        unsigned long seq;   // order of its last arrival in slot 0; a slot lists by this
+    };
+    // One line of a slot's list: stale once its cluster has moved on or is gone.
+    struct Entry {
+        int cluster;
+        unsigned long seq;
+    };
 
     bool passes(const Vec<int>& xs, const Vec<int>& ys) const;
+    long bucketOf(long y) const;
+    void indexBuckets(int id, long firstBucket, long lastBucket);
+    void release(int id);
+    void appendToSlot0(int id);
+    int positionOf(int slot) const;
 
     bool active;
     bool checkDiagonalMode;
     unsigned long clusterCount;
-    SlotList xSlots;
-    SlotList ySlots;  // ascending within each cluster
+    // The slots are kept in place and turned by an offset: the slot at position p has the id
+    // (offset + p) % size. A slot lists its clusters in arrival order; a y bucket lists every
+    // held cluster whose reach [smallest y - cutoff, largest y + cutoff] meets the bucket, so a
+    // new pair looks at a few clusters instead of every held one.
+    Vec<Vec<Entry> > slots;
+    Vec<size_t> slotLive;  // clusters each slot still holds (its list may hold stale lines)
+    long offset;
+    Vec<Cluster> clusters;
+    Vec<int> freeClusters;
+    std::unordered_map<long, Vec<int> > buckets;
+    unsigned long nextSeq;
     int cutoff;
     int delay;
     unsigned long discardCount;
