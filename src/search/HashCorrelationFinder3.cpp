@@ -440,6 +440,10 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     queue.reserve(n * (n > 0 ? n - 1 : 0) / 2);
     prepareBlocks();
     blockMatchCounts.assign(maf->size(), 0);
+    // A pair both columns find would sit twice in the lower one's bin; the results take every
+    // partner once, so only the raw dump (verbosity above 4) needs the second copy.
+    const bool once = !clusterFilter.isActive() && verbose <= 4;
+    forwardRuns.assign(once ? resultBins->size() : 0, NO_FORWARD_RUN);
     std::string slice;
     Vec<int> partners;
     bool seen[256];
@@ -491,10 +495,12 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             std::cout << std::endl;
         }
         matchCount += partners.size();
+        const std::optional<Vec<int> >& own = (*resultBins)[c];
+        const bool ownEmpty = !own || own->empty();
         for (int p : partners) {
             if (p == c) continue;
             if (!clusterFilter.isActive()) {
-                storePair(c, p);
+                if (!(once && p < c && inForwardRun(p, c))) storePair(c, p);
             } else {
                 if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
                 clusterFilter.add(p);
@@ -502,6 +508,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             ++blockMatchCounts[b];
             ++blockMatchCounts[blockOf(p)];
         }
+        if (once && ownEmpty && own) forwardRuns[c] = static_cast<uint32_t>(own->size());
     }
     storeClusters(clusterFilter.flushAll());
     // Counted per block in the loop; the hash of a block is a new string on every call.
@@ -794,6 +801,13 @@ void HashCorrelationFinder3::storePair(int x, int y) {
     std::optional<Vec<int> >& bin = (*resultBins)[lo];
     if (!bin) bin.emplace();
     bin->push_back(hi);
+}
+
+bool HashCorrelationFinder3::inForwardRun(int lo, int hi) const {
+    const uint32_t n = forwardRuns[lo];
+    if (n == NO_FORWARD_RUN) return false;
+    const Vec<int>& bin = *(*resultBins)[lo];
+    return std::binary_search(bin.begin(), bin.begin() + n, hi);
 }
 
 void HashCorrelationFinder3::storeClusters(

@@ -36,6 +36,7 @@ void SingleLinkage2DProgressiveFilter::copy(const SingleLinkage2DProgressiveFilt
     clusters = other.clusters;
     freeClusters = other.freeClusters;
     buckets = other.buckets;
+    negativeBuckets = other.negativeBuckets;
     nextSeq = other.nextSeq;
     cutoff = other.cutoff;
     delay = other.delay;
@@ -141,24 +142,36 @@ long SingleLinkage2DProgressiveFilter::bucketOf(long y) const {
     return y >= 0 ? y / width : -((-y + width - 1) / width);
 }
 
+Vec<int>* SingleLinkage2DProgressiveFilter::findBucket(long bucket, bool create) {
+    if (bucket < 0) {
+        if (create) return &negativeBuckets[bucket];
+        std::unordered_map<long, Vec<int> >::iterator it = negativeBuckets.find(bucket);
+        return it == negativeBuckets.end() ? nullptr : &it->second;
+    }
+    if (static_cast<size_t>(bucket) >= buckets.size()) {
+        if (!create) return nullptr;
+        buckets.resize(std::max(static_cast<size_t>(bucket) + 1, 2 * buckets.size()));
+    }
+    return &buckets[bucket];
+}
+
 void SingleLinkage2DProgressiveFilter::indexBuckets(int id, long firstBucket, long lastBucket) {
-    for (long b = firstBucket; b <= lastBucket; ++b) buckets[b].push_back(id);
+    for (long b = firstBucket; b <= lastBucket; ++b) findBucket(b, true)->push_back(id);
 }
 
 void SingleLinkage2DProgressiveFilter::release(int id) {
     Cluster& cluster = clusters[id];
     const long last = bucketOf(static_cast<long>(cluster.ys.back()) + cutoff);
     for (long b = bucketOf(static_cast<long>(cluster.ys.front()) - cutoff); b <= last; ++b) {
-        std::unordered_map<long, Vec<int> >::iterator it = buckets.find(b);
-        if (it == buckets.end()) continue;
-        Vec<int>& ids = it->second;
-        for (size_t k = 0; k < ids.size(); ++k) {
-            if (ids[k] != id) continue;
-            ids[k] = ids.back();
-            ids.pop_back();
+        Vec<int>* ids = findBucket(b, false);
+        if (ids == nullptr) continue;
+        for (size_t k = 0; k < ids->size(); ++k) {
+            if ((*ids)[k] != id) continue;
+            (*ids)[k] = ids->back();
+            ids->pop_back();
             break;
         }
-        if (ids.empty()) buckets.erase(it);
+        if (ids->empty() && b < 0) negativeBuckets.erase(b);
     }
     cluster.slot = -1;
     cluster.xs.clear();
@@ -193,9 +206,9 @@ void SingleLinkage2DProgressiveFilter::add(int y) {
     int best = -1;
     int bestPosition = 0;
     unsigned long bestSeq = 0;
-    std::unordered_map<long, Vec<int> >::const_iterator found = buckets.find(bucketOf(y));
-    if (found != buckets.end()) {
-        for (int id : found->second) {
+    const Vec<int>* found = findBucket(bucketOf(y), false);
+    if (found != nullptr) {
+        for (int id : *found) {
             const Cluster& cluster = clusters[id];
             // long: a y near the int limits must not wrap around the window test
             if (static_cast<long>(cluster.ys.front()) - cutoff > y ||

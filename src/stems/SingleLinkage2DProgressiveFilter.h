@@ -72,6 +72,7 @@ private:
     bool passes(const Vec<int>& xs, const Vec<int>& ys) const;
     long bucketOf(long y) const;
     void indexBuckets(int id, long firstBucket, long lastBucket);
+    Vec<int>* findBucket(long bucket, bool create);
     void release(int id);
     void appendToSlot0(int id);
     int positionOf(int slot) const;
@@ -88,7 +89,8 @@ private:
     long offset;
     Vec<Cluster> clusters;
     Vec<int> freeClusters;
-    std::unordered_map<long, Vec<int> > buckets;
+    Vec<Vec<int> > buckets;  // bucket b >= 0 at index b; they keep their room when emptied
+    std::unordered_map<long, Vec<int> > negativeBuckets;
     unsigned long nextSeq;
     int cutoff;
     int delay;
