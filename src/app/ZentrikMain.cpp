@@ -249,6 +249,10 @@ int ZentrikMain::run() {
         std::cout << "# Unfiltered results: " << std::endl;
         finder->writeRawResults(out, lengths.combinedLength);
     }
+    // Nothing reads the bins from here on; on a large alignment they are the biggest item, so
+    // the stems and clusters get their memory.
+    resultBins.clear();
+    resultBins.shrink_to_fit();
     if (verbose > 1) writeResults(out, maf, correlations, refAssembly);
 
     if (!refAssembly.empty()) {
