@@ -589,6 +589,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         else hi = searchColumnSplit;
     }
     candidates.clear();
+    pendingAtoms.clear();
     if (queue.size() == 1) {
         const SortedCompressedSequence2& set = tables->getSlotSet(static_cast<int>(queue[0].third));
         if (set.size() > searchColumnMax) {
@@ -602,6 +603,13 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     } else {
         intersectQueue(slice, layout, queue, lo, hi);
     }
+    // The sets still to apply are checked on each candidate's letters while it is tested, where
+    // its column is read anyway; only a list that may be too long is filtered first, as the
+    // bound holds for the full intersection.
+    if (!pendingAtoms.empty() && candidates.size() > searchColumnMax) {
+        keepCandidatesShowing(pendingAtoms);
+        pendingAtoms.clear();
+    }
     if (candidates.size() > searchColumnMax) {
         if (verbose > 1)
             std::cout << "# Ignored column: " << c + 1 << " " << slice
@@ -613,23 +621,20 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     // The candidates' columns lie anywhere in the alignment, so each test would wait for
     // memory; their addresses are known ahead (the candidates ascend) and are fetched early.
     const size_t ahead = 16;
-    const int blocks = static_cast<int>(colStarts.size()) - 1;
     int fetchBlock = 0;
-    auto prefetch = [&](int x) {
-        if (colStarts[fetchBlock + 1] <= x)
-            fetchBlock = static_cast<int>(std::upper_bound(colStarts.begin() + fetchBlock + 1,
-                                                           colStarts.begin() + blocks, x) -
-                                          colStarts.begin()) - 1;
-        __builtin_prefetch(&columnChars[blockOffsets[fetchBlock] +
-                                        static_cast<size_t>(x - colStarts[fetchBlock]) *
-                                            blockRows[fetchBlock]]);
-    };
     if (!candidates.empty()) fetchBlock = blockOf(candidates[0]);
-    for (size_t k = 0; k < std::min(ahead, candidates.size()); ++k) prefetch(candidates[k]);
+    int block = fetchBlock;
+    for (size_t k = 0; k < std::min(ahead, candidates.size()); ++k)
+        __builtin_prefetch(columnAt(candidates[k], fetchBlock));
     for (size_t k = 0; k < candidates.size(); ++k) {
         const int p = candidates[k];
-        if (k + ahead < candidates.size()) prefetch(candidates[k + ahead]);
+        if (k + ahead < candidates.size())
+            __builtin_prefetch(columnAt(candidates[k + ahead], fetchBlock));
         if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
+        if (!pendingAtoms.empty()) {
+            const char* column = columnAt(p, block);  // moves block on: read it after
+            if (!showsAtoms(column, block, pendingAtoms)) continue;
+        }
         if (!complementMode)
             ERROR_IF(reverseMode,
                      "When looking for matching alignment columns, reverse-mode has to be false.");
@@ -706,44 +711,49 @@ void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layo
         if (applied >= 2 && candidates.empty()) return;
     }
     if (applied == 1) copySetRange(*first, lo, hi, candidates);
-    if (!pendingAtoms.empty()) keepCandidatesShowing(pendingAtoms);
 }
 
-// Keeps the candidates whose column shows, for every (assembly id, letter code) of atoms, a
-// character that the tables index under that letter, in the assembly's last row of its block.
+// Whether column x shows, for every (assembly id, letter code) of atoms, a character that the
+// tables index under that letter, in the assembly's last row of its block.
+bool HashCorrelationFinder3::showsAtoms(const char* column, int block,
+                                        const std::vector<std::pair<int, int> >& atoms) const {
+    const std::vector<int>& rowOfId = layouts[blockLayout[block]].rowOfId;
+    for (const std::pair<int, int>& a : atoms) {
+        const int row = rowOfId[a.first];
+        if (row < 0 || !tables->mapsTo(static_cast<unsigned char>(column[row]), a.second))
+            return false;
+    }
+    return true;
+}
+
+const char* HashCorrelationFinder3::columnAt(int x, int& block) const {
+    // x ascends from call to call, so its block is at or after the previous one.
+    if (colStarts[block + 1] <= x) {
+        const int blocks = static_cast<int>(colStarts.size()) - 1;
+        block = static_cast<int>(std::upper_bound(colStarts.begin() + block + 1,
+                                                  colStarts.begin() + blocks, x) -
+                                 colStarts.begin()) - 1;
+    }
+    return &columnChars[blockOffsets[block] +
+                        static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
+}
+
+// Keeps the candidates that show every atom.
 void HashCorrelationFinder3::keepCandidatesShowing(
     const std::vector<std::pair<int, int> >& atoms) {
     const size_t n = candidates.size();
     if (n == 0) return;
-    const int blocks = static_cast<int>(colStarts.size()) - 1;
-    auto columnOf = [&](int x, int& block) {
-        if (colStarts[block + 1] <= x)
-            block = static_cast<int>(std::upper_bound(colStarts.begin() + block + 1,
-                                                      colStarts.begin() + blocks, x) -
-                                     colStarts.begin()) - 1;
-        return &columnChars[blockOffsets[block] +
-                            static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
-    };
     const size_t ahead = 16;
     int fetchBlock = blockOf(candidates[0]);
     int block = fetchBlock;
     for (size_t k = 0; k < std::min(ahead, n); ++k)
-        __builtin_prefetch(columnOf(candidates[k], fetchBlock));
+        __builtin_prefetch(columnAt(candidates[k], fetchBlock));
     size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
         const int x = candidates[k];
-        if (k + ahead < n) __builtin_prefetch(columnOf(candidates[k + ahead], fetchBlock));
-        const char* column = columnOf(x, block);
-        const std::vector<int>& rowOfId = layouts[blockLayout[block]].rowOfId;
-        bool shows = true;
-        for (const std::pair<int, int>& a : atoms) {
-            const int row = rowOfId[a.first];
-            if (row < 0 || !tables->mapsTo(static_cast<unsigned char>(column[row]), a.second)) {
-                shows = false;
-                break;
-            }
-        }
-        if (shows) candidates[kept++] = x;
+        if (k + ahead < n) __builtin_prefetch(columnAt(candidates[k + ahead], fetchBlock));
+        const char* column = columnAt(x, block);  // moves block on: read it after
+        if (showsAtoms(column, block, atoms)) candidates[kept++] = x;
     }
     candidates.resize(kept);
 }

@@ -147,6 +147,9 @@ private:
     void intersectQueue(const std::string& slice, const Layout& layout,
                         const Vec<RankedSolution7>& queue, int lo, int hi);
     void keepCandidatesShowing(const std::vector<std::pair<int, int> >& atoms);
+    bool showsAtoms(const char* column, int block,
+                    const std::vector<std::pair<int, int> >& atoms) const;
+    const char* columnAt(int x, int& block) const;
     bool passesNeighborChecks(int c, int p);
     void storePair(int x, int y);
     // Whether hi is among the partners that column lo's own search stored in its bin.
