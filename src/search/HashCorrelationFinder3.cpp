@@ -1377,29 +1377,68 @@ double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopS
 
 bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, int k,
                                                 double& term) {
-    const std::set<std::string> common =
-        maf->getCommonAssemblies(maf->getAlignmentId(i), maf->getAlignmentId(j));
-    const std::vector<std::string> names(common.begin(), common.end());
-    std::string s1 = maf->getSlice(i, common);
-    std::string s2 = maf->getSlice(j, common);
-    if (complementMode) {
-        s1 = NucleotideTools::dnaComplement(s1);
-        s2 = NucleotideTools::dnaComplement(s2);
+    std::set<std::string> common;
+    std::vector<std::string> names;
+    std::string s1, s2;
+    bool sliced = false;
+    auto slice = [&]() {
+        if (sliced) return;
+        sliced = true;
+        common = maf->getCommonAssemblies(maf->getAlignmentId(i), maf->getAlignmentId(j));
+        names.assign(common.begin(), common.end());
+        s1 = maf->getSlice(i, common);
+        s2 = maf->getSlice(j, common);
+        if (complementMode) {
+            s1 = NucleotideTools::dnaComplement(s1);
+            s2 = NucleotideTools::dnaComplement(s2);
+        }
+    };
+    // A column's count depends only on the column and the assemblies it shares with the other
+    // one, which the other block's layout fixes; stems share their columns a great deal. Above
+    // verbosity 1 a search prints lines, so every search is made again there.
+    prepareBlocks();
+    const bool remember = verbose <= 1;
+    const std::vector<double> settings = {static_cast<double>(basepairTypeMin),
+                                          static_cast<double>(nonGapMin),
+                                          static_cast<double>(distinctMin),
+                                          static_cast<double>(corrDistMin),
+                                          guFractionMax,
+                                          gapFractionMax,
+                                          static_cast<double>(complementMode),
+                                          static_cast<double>(reverseMode),
+                                          static_cast<double>(searchColumnMax),
+                                          static_cast<double>(searchColumnSplit),
+                                          static_cast<double>(neighborCheck),
+                                          static_cast<double>(checkAntiNeighborMode)};
+    if (settings != pValueCountSettings) {  // counts made under other settings do not hold
+        pValueCounts.clear();
+        pValueCountSettings = settings;
     }
-    pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
-    searchMafColumn(s1, names, i, pValueQueue, pValuePartners);
-    const size_t countI = pValuePartners.size();
+    const int layoutI = blockLayout[blockOf(i)];
+    const int layoutJ = blockLayout[blockOf(j)];
+    auto count = [&](int column, int otherLayout, bool first) {
+        const uint64_t key =
+            (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(otherLayout);
+        if (remember) {
+            std::unordered_map<uint64_t, size_t>::const_iterator found = pValueCounts.find(key);
+            if (found != pValueCounts.end()) return found->second;
+        }
+        slice();
+        pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
+        searchMafColumn(first ? s1 : s2, names, column, pValueQueue, pValuePartners);
+        if (remember) pValueCounts.emplace(key, pValuePartners.size());
+        return pValuePartners.size();
+    };
+    const size_t countI = count(i, layoutJ, true);
     size_t countJ = 0;
-    if (countI > 0) {
-        searchMafColumn(s2, names, j, pValueQueue, pValuePartners);
-        countJ = pValuePartners.size();
-    }
+    if (countI > 0) countJ = count(j, layoutI, false);
     if (countI > 0 && countJ > 0) {
         const double n = static_cast<double>(maf->getTotalLength());
         term = 0.5 * (std::log(static_cast<double>(countI) / n) +
                       std::log(static_cast<double>(countJ) / n));
         return true;
     }
+    slice();
     Stem rest(stem);
     rest.setStart(i);
     rest.setStop(j);

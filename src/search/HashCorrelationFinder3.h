@@ -217,6 +217,9 @@ private:
     // Working space of the P values, kept between stems.
     mutable Vec<RankedSolution7> pValueQueue;
     mutable Vec<int> pValuePartners;
+    // Partner counts of the P values by column and the layout of the other column's block.
+    std::unordered_map<uint64_t, size_t> pValueCounts;
+    std::vector<double> pValueCountSettings;  // the search settings they were made with
 
     double computeLogPValueAlong(const Stem& stem, int stopStep) const;
     bool computePairLogTerm(int i, int j, const Stem& stem, int k, double& term);
