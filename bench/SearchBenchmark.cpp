@@ -128,6 +128,13 @@ int runInput(const Input& input, const Settings& settings) {
     unsigned long pairs = 0;
     for (const std::optional<Vec<int> >& bin : bins)
         if (bin) pairs += bin->size();
+    // The working cluster filter of the results: every stored pair passes through it.
+    const std::clock_t cpu5 = std::clock();
+    std::streambuf* quiet = std::cout.rdbuf(nullptr);  // its count line
+    const size_t correlations = finder.getResults().size();
+    std::cout.rdbuf(quiet);
+    std::cout.clear();
+    const double resultSeconds = static_cast<double>(std::clock() - cpu5) / CLOCKS_PER_SEC;
     // CPU seconds: on a shared machine the wall clock says more about the neighbours.
     const double tableSeconds = static_cast<double>(cpu3 - cpu2) / CLOCKS_PER_SEC;
     const double searchSeconds = static_cast<double>(cpu4 - cpu3) / CLOCKS_PER_SEC;
@@ -150,7 +157,9 @@ int runInput(const Input& input, const Settings& settings) {
               << finder.getCandidateTestCount() << " candidate tests ("
               << (searchSeconds > 0 ? finder.getCandidateTestCount() / searchSeconds : 0)
               << " /s), match count " << finder.getMatchCount() << ", stored pairs " << pairs
-              << "\n";
+              << "\n"
+              << "  results: " << correlations << " correlations through the cluster filter in "
+              << resultSeconds << " s CPU\n";
     if (input.path.empty()) {
         // Planted base pairs with a G-U pair in some species are found only with --ambiguity 2.
         int planted = 0, plantedWC = 0, found = 0, foundWC = 0;
