@@ -99,6 +99,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     maf = other.maf;
     resultBins = other.resultBins;
     tables = other.tables;
+    releaseBinsWithResults = other.releaseBinsWithResults;
     basepairTypeMin = other.basepairTypeMin;
     alphabet = other.alphabet;
     nonGapMin = other.nonGapMin;
@@ -216,6 +217,10 @@ void HashCorrelationFinder3::setVerbose(int level) { verbose = level; }
 void HashCorrelationFinder3::setAdjacentMode(bool mode) { adjacentMode = mode; }
 
 void HashCorrelationFinder3::setRemoveIsolated(bool mode) { removeIsolated = mode; }
+
+void HashCorrelationFinder3::setReleaseBinsWithResults(bool release) {
+    releaseBinsWithResults = release;
+}
 
 bool HashCorrelationFinder3::validate() const {
     return tables != nullptr && tables->validate() && !assemblies.empty() && !alphabet.empty() &&
@@ -846,14 +851,13 @@ void HashCorrelationFinder3::appendCorrelations(
 }
 
 Vec<Correlation> HashCorrelationFinder3::getResults() {
-    for (std::optional<Vec<int> >& bin : *resultBins)
-        if (bin) std::sort(bin->begin(), bin->end());
     SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
     Vec<Correlation> result;
     unsigned long count = 0;
     for (size_t i = 0; i < resultBins->size(); ++i) {
-        const std::optional<Vec<int> >& bin = (*resultBins)[i];
+        std::optional<Vec<int> >& bin = (*resultBins)[i];
         if (!bin) continue;
+        std::sort(bin->begin(), bin->end());  // bins stay sorted for later readers
         const int col = static_cast<int>(i);
         for (size_t k = 0; k < bin->size(); ++k) {
             const int p = (*bin)[k];
@@ -867,6 +871,9 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
             filter.add(p);
             ++count;
         }
+        // The correlations grow as the bins are read: giving each bin back keeps the two from
+        // needing their memory at the same time.
+        if (releaseBinsWithResults) bin.reset();
     }
     appendCorrelations(filter.flushAll(), result);
     std::cout << "# Number of unfiltered alignment column pairs: " << count

@@ -87,6 +87,9 @@ public:
     virtual void setAdjacentMode(bool mode);
     virtual void setDefaultValues();
     virtual void setRemoveIsolated(bool mode);
+    // With true, getResults empties each bin once it has read it (nothing may read the bins
+    // afterwards, and a second call finds none); off by default.
+    virtual void setReleaseBinsWithResults(bool release);
     virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
     // Searchable column pairs per assembly hash: inside and between all blocks, or (split) only
     // between the blocks before and from the block of column split.
@@ -185,6 +188,7 @@ private:
     std::map<std::string, unsigned long> hashMatchCounts;
     bool neighborCheck;
     int checkAntiNeighborMode;
+    bool releaseBinsWithResults = false;
 
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;

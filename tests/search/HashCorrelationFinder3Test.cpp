@@ -255,6 +255,19 @@ TEST(HashCorrelationFinder3, ResultsPassTheClusterFilterAndFlushAtTheEnd) {
                    "cluster filter:4\n");
     EXPECT_EQ(finder.getResults().size(), 4u);  // repeatable
 
+    // Giving the bins back while reading them changes nothing in the results.
+    finder.setReleaseBinsWithResults(true);
+    testing::internal::CaptureStdout();
+    Vec<Correlation> released = finder.getResults();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), out);
+    ASSERT_EQ(released.size(), result.size());
+    for (size_t k = 0; k < result.size(); ++k) {
+        EXPECT_EQ(released[k].getStart(), result[k].getStart());
+        EXPECT_EQ(released[k].getStop(), result[k].getStop());
+    }
+    EXPECT_FALSE(bins[10].has_value());
+    EXPECT_FALSE(bins[380].has_value());
+
     ResultBins empty(50, Vec<int>());
     HashCorrelationFinder3 none(&maf, nullptr, &empty);
     testing::internal::CaptureStdout();
