@@ -249,6 +249,7 @@ void HashCorrelationFinder3::prepareBlocks() const {
     nextMemo = 0;
     rowPairsLayout = -1;
     rowPairsByLayout.clear();
+    overflowCounts.clear();  // keyed by layout ids
     blockLayout.resize(maf->size());
     for (size_t b = 0; b < maf->size(); ++b)
         blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
@@ -606,6 +607,20 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         }
         copySetRange(set, lo, hi, candidates);
     } else {
+        // The candidates depend only on the layout, the letters and the admissible range, and
+        // a column with too many of them is counted, not tested: its count is worked out once
+        // for all columns of the same pattern.
+        overflowKey.assign(reinterpret_cast<const char*>(&lo), sizeof lo);
+        overflowKey.append(reinterpret_cast<const char*>(&hi), sizeof hi);
+        const int layoutId = static_cast<int>(&layout - layouts.data());
+        overflowKey.append(reinterpret_cast<const char*>(&layoutId), sizeof layoutId);
+        for (char x : slice) overflowKey.push_back(upper(x));
+        std::unordered_map<std::string, size_t>::const_iterator known =
+            overflowCounts.find(overflowKey);
+        if (known != overflowCounts.end() && known->second > searchColumnMax) {
+            writeTooMany(c, slice, known->second);
+            return;
+        }
         intersectQueue(slice, layout, queue, lo, hi);
     }
     // The sets still to apply are checked on each candidate's letters while it is tested, where
@@ -616,11 +631,8 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         pendingAtoms.clear();
     }
     if (candidates.size() > searchColumnMax) {
-        if (verbose > 1)
-            std::cout << "# Ignored column: " << c + 1 << " " << slice
-                      << " Too many possible columns to be searched ( " << candidates.size()
-                      << " )" << std::endl;
-        matchCount += candidates.size();
+        if (queue.size() > 1) overflowCounts.emplace(overflowKey, candidates.size());
+        writeTooMany(c, slice, candidates.size());
         return;
     }
     // The candidates' columns lie anywhere in the alignment, so each test would wait for
@@ -761,6 +773,13 @@ void HashCorrelationFinder3::keepCandidatesShowing(
         if (showsAtoms(column, block, atoms)) candidates[kept++] = x;
     }
     candidates.resize(kept);
+}
+
+void HashCorrelationFinder3::writeTooMany(int c, const std::string& slice, size_t n) {
+    if (verbose > 1)
+        std::cout << "# Ignored column: " << c + 1 << " " << slice
+                  << " Too many possible columns to be searched ( " << n << " )" << std::endl;
+    matchCount += n;
 }
 
 void HashCorrelationFinder3::writeRejectedPair(int c, int p) const {

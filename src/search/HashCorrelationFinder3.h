@@ -162,6 +162,8 @@ private:
                             Vec<Correlation>& out) const;
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
     void writeRejectedPair(int c, int p) const;
+    // Reports a column with n candidates, above searchColumnMax, and counts them.
+    void writeTooMany(int c, const std::string& slice, size_t n);
 
     const MAFAlignment* maf;
     ResultBins* resultBins;
@@ -217,6 +219,9 @@ private:
     Vec<int> scratch;
     std::vector<unsigned int> atomStamps;  // per assembly and letter: pinned in this column
     std::vector<std::pair<int, int> > pendingAtoms;  // (assembly id, letter code) still to check
+    // Candidate counts of patterns found to have too many, by range, layout and letters.
+    mutable std::unordered_map<std::string, size_t> overflowCounts;
+    std::string overflowKey;
     unsigned int stamp;
     // Working space of the P values, kept between stems.
     mutable Vec<RankedSolution7> pValueQueue;

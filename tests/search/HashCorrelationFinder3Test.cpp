@@ -198,6 +198,21 @@ TEST(HashCorrelationFinder3, SearchColumnMaxCountsOnlyLargeIntersections) {
     EXPECT_EQ(HashCorrelationFinder3::matchPairCount - before, 3u);
 }
 
+// Columns of one pattern share their candidates: the second is counted like the first.
+TEST(HashCorrelationFinder3, RepeatedPatternWithTooManyCandidatesCountsEachColumn) {
+    Search s;
+    s.build({{firstNames(6), {X, X, XC, XC, XC, XC}}});
+    s.finder->setSearchColumnMax(3);
+    s.finder->setCorrDistMin(100);
+    std::string out = s.runCaptured(2);
+    for (const char* column : {"1", "2"})
+        EXPECT_NE(out.find(std::string("# Ignored column: ") + column + " " + XC +
+                           " Too many possible columns to be searched ( 4 )\n"),
+                  std::string::npos)
+            << out;
+    EXPECT_EQ(s.finder->getMatchCount(), 8u);
+}
+
 TEST(HashCorrelationFinder3, ProgressLinesFollowTheIntervalAndKeepThreeDigits) {
     Search s;
     s.build({{firstNames(6), {F, F, F, F, F}}});
