@@ -392,10 +392,8 @@ bool HashCorrelationFinder3::isColumnPairAlmostComplementary(int i, int j, bool 
     const int bj = blockOf(j);
     const RowPairs& rows = commonRows(blockLayout[bi], blockLayout[bj]);
     if (rows.count == 0) return false;
-    const char* column1 =
-        &columnChars[blockOffsets[bi] + static_cast<size_t>(i - colStarts[bi]) * blockRows[bi]];
-    const char* column2 =
-        &columnChars[blockOffsets[bj] + static_cast<size_t>(j - colStarts[bj]) * blockRows[bj]];
+    const char* column1 = columnIn(bi, i);
+    const char* column2 = columnIn(bj, j);
     unsigned int types = 0;
     unsigned long guCount = 0, gapCount = 0;
     const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[rows.offset];
@@ -751,8 +749,7 @@ const char* HashCorrelationFinder3::columnAt(int x, int& block) const {
                                                   colStarts.begin() + blocks, x) -
                                  colStarts.begin()) - 1;
     }
-    return &columnChars[blockOffsets[block] +
-                        static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
+    return columnIn(block, x);
 }
 
 // Keeps the candidates that show every atom.
@@ -1386,6 +1383,22 @@ double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopS
     HashCorrelationFinder3& self = const_cast<HashCorrelationFinder3&>(*this);
     const unsigned long matches = matchCount;
     const unsigned long tests = candidateTestCount;
+    const PValueSettings settings = {static_cast<double>(basepairTypeMin),
+                                     static_cast<double>(nonGapMin),
+                                     static_cast<double>(distinctMin),
+                                     static_cast<double>(corrDistMin),
+                                     guFractionMax,
+                                     gapFractionMax,
+                                     static_cast<double>(complementMode),
+                                     static_cast<double>(reverseMode),
+                                     static_cast<double>(searchColumnMax),
+                                     static_cast<double>(searchColumnSplit),
+                                     static_cast<double>(neighborCheck),
+                                     static_cast<double>(checkAntiNeighborMode)};
+    if (settings != pValueCountSettings) {  // counts made under other settings do not hold
+        self.pValueCounts.clear();
+        self.pValueCountSettings = settings;
+    }
     const int total = maf->getTotalLength();
     double sum = 0.0;
     for (int k = 0; k < stem.getLength(); ++k) {
@@ -1424,22 +1437,6 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
     // verbosity 1 a search prints lines, so every search is made again there.
     prepareBlocks();
     const bool remember = verbose <= 1;
-    const std::vector<double> settings = {static_cast<double>(basepairTypeMin),
-                                          static_cast<double>(nonGapMin),
-                                          static_cast<double>(distinctMin),
-                                          static_cast<double>(corrDistMin),
-                                          guFractionMax,
-                                          gapFractionMax,
-                                          static_cast<double>(complementMode),
-                                          static_cast<double>(reverseMode),
-                                          static_cast<double>(searchColumnMax),
-                                          static_cast<double>(searchColumnSplit),
-                                          static_cast<double>(neighborCheck),
-                                          static_cast<double>(checkAntiNeighborMode)};
-    if (settings != pValueCountSettings) {  // counts made under other settings do not hold
-        pValueCounts.clear();
-        pValueCountSettings = settings;
-    }
     const int layoutI = blockLayout[blockOf(i)];
     const int layoutJ = blockLayout[blockOf(j)];
     auto count = [&](int column, int otherLayout, bool first) {

@@ -1,5 +1,6 @@
 // src/search/HashCorrelationFinder3.h
 #pragma once
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -153,6 +154,11 @@ private:
     bool showsAtoms(const char* column, int block,
                     const std::vector<std::pair<int, int> >& atoms) const;
     const char* columnAt(int x, int& block) const;
+    // The characters of column x (in the given block, which must hold it), row by row.
+    const char* columnIn(int block, int x) const {
+        return &columnChars[blockOffsets[block] +
+                            static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
+    }
     bool passesNeighborChecks(int c, int p);
     void storePair(int x, int y);
     // Whether hi is among the partners that column lo's own search stored in its bin.
@@ -210,11 +216,11 @@ private:
     mutable int rowPairsLayout;  // the first layout of rowPairsByLayout
     mutable std::vector<const RowPairs*> rowPairsByLayout;
     unsigned long candidateTestCount;
-    std::vector<unsigned long> blockMatchCounts;
+    std::vector<unsigned long> blockMatchCounts;  // accepted pairs per block of the running search
     // Per column: how many entries at the front of its bin its own search stored (ascending),
     // NO_FORWARD_RUN where the bin held entries before that search.
     static constexpr uint32_t NO_FORWARD_RUN = UINT32_MAX;
-    std::vector<uint32_t> forwardRuns;  // accepted pairs per block of the running search
+    std::vector<uint32_t> forwardRuns;
     Vec<int> candidates;
     Vec<int> scratch;
     std::vector<unsigned int> atomStamps;  // per assembly and letter: pinned in this column
@@ -228,7 +234,8 @@ private:
     mutable Vec<int> pValuePartners;
     // Partner counts of the P values by column and the layout of the other column's block.
     std::unordered_map<uint64_t, size_t> pValueCounts;
-    std::vector<double> pValueCountSettings;  // the search settings they were made with
+    typedef std::array<double, 12> PValueSettings;
+    PValueSettings pValueCountSettings{};  // the search settings they were made with
 
     double computeLogPValueAlong(const Stem& stem, int stopStep) const;
     bool computePairLogTerm(int i, int j, const Stem& stem, int k, double& term);
