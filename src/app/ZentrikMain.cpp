@@ -311,6 +311,8 @@ int ZentrikMain::run() {
         stems = CorrelationTools::convertCorrelationsToForwardStems(correlations, stemDistanceMin,
                                                                     stemLengthMin);
     }
+    // Only the stems are read from here on; on a large chromosome the correlations take gigabytes.
+    Vec<Correlation>().swap(correlations);
     if (pValueMode) {
         if (verbose > 0) std::cout << "# Computing E-values..." << std::endl;
         if (reverseMode)
@@ -321,7 +323,10 @@ int ZentrikMain::run() {
     if (pValueMode && verbose > 0) std::cout << "# Computing E-values finished." << std::endl;
     // After the cross-correlation filter a stop is a position of the second alignment.
     const MAFAlignment& stopAlignment = twoAlignments ? maf2 : maf;
-    for (Stem& stem : stems) addStemSequence(stem, maf, stopAlignment, reverseMode);
+    // The letters are shown only in the stem list; a chromosome's stems would hold gigabytes of
+    // them for nothing otherwise.
+    if (verbose > 1)
+        for (Stem& stem : stems) addStemSequence(stem, maf, stopAlignment, reverseMode);
     // A stop lies in the second alignment only when there is one; with a single alignment it
     // lies on the first alignment's strand whatever --strand2 says.
     const int stopStrand = twoAlignments ? strandMode2 : strandMode;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -14,30 +14,72 @@ inline uint64_t pairKey(int a, int b) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
 
-// stopStep is -1 for regular stems (the partner moves down) and +1 for forward stems.
-Vec<Stem> convert(const Vec<Correlation>& correlations, int distanceMin, int lengthMin,
-                  int stopStep) {
-    std::unordered_map<uint64_t, double> scores;
-    scores.reserve(correlations.size());
-    for (const Correlation& c : correlations) {
-        scores.emplace(pairKey(c.getStart(), c.getStop()), c.getScore());  // first score stays
+// Pair keys with the score of their first correlation, sorted by key. A chromosome can give
+// 10^8 correlations: a sorted array costs 16 bytes each, a node-based map several times that.
+class ScoreTable {
+public:
+    explicit ScoreTable(const Vec<Correlation>& correlations) {
+        entries.reserve(correlations.size());
+        for (const Correlation& c : correlations)
+            entries.push_back(Entry{pairKey(c.getStart(), c.getStop()), c.getScore()});
+        // Stable, so that of equal keys the first correlation's score stays in front.
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        entries.erase(std::unique(entries.begin(), entries.end(),
+                                  [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                      entries.end());
     }
-    Vec<Stem> stems;
+
+    const double* find(int a, int b) const {
+        const uint64_t key = pairKey(a, b);
+        auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                   [](const Entry& e, uint64_t k) { return e.key < k; });
+        return it != entries.end() && it->key == key ? &it->score : nullptr;
+    }
+
+private:
+    struct Entry {
+        uint64_t key;
+        double score;
+    };
+    std::vector<Entry> entries;
+};
+
+// Calls emit(start, stop, length, energy) for every stem, in the order of its outermost
+// correlation. stopStep is -1 for regular stems (the partner moves down) and +1 for forward ones.
+template <typename Emit>
+void walkStems(const Vec<Correlation>& correlations, const ScoreTable& scores, int distanceMin,
+               int lengthMin, int stopStep, Emit emit) {
     for (const Correlation& c : correlations) {
         const int start = c.getStart();
         const int stop = c.getStop();
         if (distanceMin >= 1 && stop - start < distanceMin) continue;
-        if (scores.count(pairKey(start - 1, stop - stopStep)) > 0) continue;  // not outermost
+        if (scores.find(start - 1, stop - stopStep) != nullptr) continue;  // not outermost
         double energy = c.getScore();
         int k = 1;
         for (;;) {
-            auto it = scores.find(pairKey(start + k, stop + stopStep * k));
-            if (it == scores.end()) break;
-            energy = std::max(energy, it->second);
+            const double* score = scores.find(start + k, stop + stopStep * k);
+            if (score == nullptr) break;
+            energy = std::max(energy, *score);
             ++k;
         }
-        if (k >= lengthMin) stems.push_back(Stem(start, stop, k, energy));
+        if (k >= lengthMin) emit(start, stop, k, energy);
     }
+}
+
+Vec<Stem> convert(const Vec<Correlation>& correlations, int distanceMin, int lengthMin,
+                  int stopStep) {
+    const ScoreTable scores(correlations);
+    // Counted first so that the stems, the largest list of a run, are allocated exactly once.
+    size_t count = 0;
+    walkStems(correlations, scores, distanceMin, lengthMin, stopStep,
+              [&count](int, int, int, double) { ++count; });
+    Vec<Stem> stems;
+    stems.reserve(count);
+    walkStems(correlations, scores, distanceMin, lengthMin, stopStep,
+              [&stems](int start, int stop, int length, double energy) {
+                  stems.push_back(Stem(start, stop, length, energy));
+              });
     return stems;
 }
 

@@ -16,29 +16,6 @@ const char* const InteractionClusterAnalyzer::TABLE_HEADER =
 
 namespace {
 
-// The smallest distance between the end points (outer and inner) of two stems, in a plane of
-// second-strand and first-strand positions.
-double endPointDistance(const Stem& a, const Stem& b) {
-    const double ax[2] = {static_cast<double>(a.getStop()),
-                          static_cast<double>(a.getStop() - a.getLength() + 1)};
-    const double ay[2] = {static_cast<double>(a.getStart()),
-                          static_cast<double>(a.getStart() + a.getLength() - 1)};
-    const double bx[2] = {static_cast<double>(b.getStop()),
-                          static_cast<double>(b.getStop() - b.getLength() + 1)};
-    const double by[2] = {static_cast<double>(b.getStart()),
-                          static_cast<double>(b.getStart() + b.getLength() - 1)};
-    double best = -1.0;
-    for (int i = 0; i < 2; ++i) {
-        for (int j = 0; j < 2; ++j) {
-            const double dx = ax[i] - bx[j];
-            const double dy = ay[i] - by[j];
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (best < 0.0 || d < best) best = d;
-        }
-    }
-    return best;
-}
-
 // One side of a cluster: its own region first, then the partner region, then the shared fields.
 void writeTableLine(std::ostream& os, const std::string& chrom, const IntervallInt& region,
                     const std::string& otherChrom, const IntervallInt& otherRegion,
@@ -58,45 +35,38 @@ void writeTableLine(std::ostream& os, const std::string& chrom, const IntervallI
     os << std::endl;
 }
 
-}  // namespace
-
-InteractionClusterAnalyzer::~InteractionClusterAnalyzer() {}
-
-Vec<Vec<unsigned int> > InteractionClusterAnalyzer::clusterStemsFast(const Vec<Stem>& stems,
-                                                                     double cutoff,
-                                                                     bool dropSingleBasePairs) {
-    std::cout << "# " << "Clustering stems (single-linkage, cutoff: " << cutoff << " )"
-              << std::endl;
-    Vec<Vec<unsigned int> > result;
-    // Stems further apart than cutoff + 20 in starts (or in stops) cannot have end points
-    // closer than cutoff, so the quadratic distance matrix is only built inside such groups.
+// Calls visit(cluster) for every cluster of the stems, in the order clusterStemsFast lists
+// them. Stems further apart than cutoff + 20 in starts (or in stops) cannot have end points
+// closer than cutoff, so the two-dimensional clustering only runs inside such groups. On a dense
+// chromosome one group can hold nearly every stem: groups are lists of indices (no copies of
+// stems), the clustering inside a group finds neighbours through a grid, and the clusters are
+// handed on one by one instead of being collected.
+template <typename Visit>
+void forEachStemCluster(const Vec<Stem>& stems, double cutoff, bool dropSingleBasePairs,
+                        Visit visit) {
     const double gap = cutoff + 20.0;
-    Vec<double> x(stems.size());
-    for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
-    const Vec<Vec<unsigned int> > groupsA = singleLinkage1d(x, gap);
+    Vec<Vec<unsigned int> > groupsA;
+    {
+        Vec<double> x(stems.size());
+        for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
+        groupsA = singleLinkage1d(x, gap);
+    }
     Vec<double> y;
-    Vec<Stem> sub2;
-    Vec<Vec<double> > distances;
-    for (const Vec<unsigned int>& a : groupsA) {
-        const Vec<Stem> sub = getSubset(stems, a);
-        y.resize(sub.size());
-        for (size_t k = 0; k < sub.size(); ++k) y[k] = sub[k].getStop();
+    Vec<unsigned int> members;
+    Vec<unsigned int> cluster;
+    FlatClusters groupsC;
+    for (Vec<unsigned int>& a : groupsA) {
+        y.resize(a.size());
+        for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
         const Vec<Vec<unsigned int> > groupsB = singleLinkage1d(y, gap);
         for (const Vec<unsigned int>& b : groupsB) {
-            sub2 = getSubset(sub, b);
-            const size_t n = sub2.size();
-            distances.assign(n, Vec<double>(n, 0.0));
-            for (size_t j = 0; j < n; ++j) {
-                for (size_t k = j + 1; k < n; ++k) {
-                    distances[j][k] = distances[k][j] = endPointDistance(sub2[j], sub2[k]);
-                }
-            }
-            const Vec<Vec<unsigned int> > groupsC = singleLinkage(distances, cutoff);
-            for (const Vec<unsigned int>& c : groupsC) {
-                Vec<unsigned int> cluster;
-                cluster.reserve(c.size());
-                for (unsigned int m : c) {
-                    const unsigned int index = a[b[m]];
+            members.resize(b.size());
+            for (size_t m = 0; m < b.size(); ++m) members[m] = a[b[m]];
+            singleLinkageStems(stems, members, cutoff, groupsC);
+            for (size_t c = 0; c < groupsC.size(); ++c) {
+                cluster.clear();
+                for (unsigned int k = groupsC.begin[c]; k < groupsC.begin[c + 1]; ++k) {
+                    const unsigned int index = members[groupsC.elements[k]];
                     ERROR_IF(index >= stems.size(),
                              "Internal error lin line 169 while clustering stems!");
                     cluster.push_back(index);
@@ -108,10 +78,29 @@ Vec<Vec<unsigned int> > InteractionClusterAnalyzer::clusterStemsFast(const Vec<S
                     stems[cluster[0]].getLength() <= 1) {
                     continue;
                 }
-                result.push_back(std::move(cluster));
+                visit(cluster);
             }
         }
+        Vec<unsigned int>().swap(a);  // the group's indices are not needed again
     }
+}
+
+void writeClusteringLine(double cutoff) {
+    std::cout << "# " << "Clustering stems (single-linkage, cutoff: " << cutoff << " )"
+              << std::endl;
+}
+
+}  // namespace
+
+InteractionClusterAnalyzer::~InteractionClusterAnalyzer() {}
+
+Vec<Vec<unsigned int> > InteractionClusterAnalyzer::clusterStemsFast(const Vec<Stem>& stems,
+                                                                     double cutoff,
+                                                                     bool dropSingleBasePairs) {
+    writeClusteringLine(cutoff);
+    Vec<Vec<unsigned int> > result;
+    forEachStemCluster(stems, cutoff, dropSingleBasePairs,
+                       [&result](const Vec<unsigned int>& cluster) { result.push_back(cluster); });
     return result;
 }
 
@@ -137,10 +126,11 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
     // Every cluster has Edens and Pstem 1, so these gates pass all clusters or none.
     const bool gatesPass = (eMax <= 0.0 || eMax >= 1.0) && stemPMax >= 1.0;
     const std::string namePrefix = chrom1 != chrom2 ? chrom1 + "_" : std::string();
-    const Vec<Vec<unsigned int> > clusters = clusterStemsFast(stems, clusterCutoff, true);
-    for (const Vec<unsigned int>& cluster : clusters) {
+    // Each cluster is written as soon as it is found: a chromosome can give tens of millions.
+    writeClusteringLine(clusterCutoff);
+    forEachStemCluster(stems, clusterCutoff, true, [&](const Vec<unsigned int>& cluster) {
         const Vec<Stem> clusterStems = getSubset(stems, cluster);
-        if (!stemInvariantsOk(clusterStems, reverseMode)) continue;
+        if (!stemInvariantsOk(clusterStems, reverseMode)) return;
         const Vec<Stem> pieces = expandStems(clusterStems, pieceLength, reverseMode);
         ERROR_IF(pieces.empty(),
                  "Internal error: this cluster of covarying columns does not contain any data!");
@@ -148,7 +138,7 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
         const IntervallInt& r1 = dims.first;
         const IntervallInt& r2 = dims.second;
         const std::string site = computeSiteClass(r1, r2, sameChrom);
-        if (!gatesPass || pieces.size() < clusterSizeMin || table.fail() || table.bad()) continue;
+        if (!gatesPass || pieces.size() < clusterSizeMin || table.fail() || table.bad()) return;
         const std::string name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
                                  itos(r2.getUpper() + 1) + "_" +
                                  itos(r1.getUpper() - r1.getLower() + 1);
@@ -156,7 +146,7 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
                        "Internal error in line 603 while clustering stems.");
         writeTableLine(table, chrom2, r2, chrom1, r1, site, 2, name, stems, cluster,
                        "Internal error in line 618 while clustering stems.");
-    }
+    });
 }
 
 bool InteractionClusterAnalyzer::stemInvariantsOk(const Vec<Stem>& stems, bool reverse) {

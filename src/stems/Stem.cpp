@@ -11,7 +11,11 @@ Stem::Stem(int start, int stop, int length, double energy)
 
 Stem::Stem(const Stem& other)
     : start(other.start), stop(other.stop), length(other.length), energy(other.energy),
-      sequence1(other.sequence1), sequence2(other.sequence2) {}
+      sequences(other.sequences ? new Sequences(*other.sequences) : nullptr) {}
+
+Stem::Stem(Stem&& other) noexcept
+    : start(other.start), stop(other.stop), length(other.length), energy(other.energy),
+      sequences(std::move(other.sequences)) {}
 
 Stem& Stem::operator=(const Stem& other) {
     if (this != &other) copy(other);
@@ -25,8 +29,19 @@ void Stem::copy(const Stem& other) {
     stop = other.stop;
     length = other.length;
     energy = other.energy;
-    sequence1 = other.sequence1;
-    sequence2 = other.sequence2;
+    if (other.sequences)
+        ownSequences() = *other.sequences;
+    else
+        sequences.reset();
+}
+
+Stem::Sequences& Stem::ownSequences() {
+    if (!sequences) sequences.reset(new Sequences());
+    return *sequences;
+}
+
+namespace {
+const std::string NO_SEQUENCE;
 }
 
 bool Stem::isValid() const { return length > 0; }
@@ -59,9 +74,13 @@ int Stem::getMaxLength() const { return stop + length - start; }
 
 double Stem::getEnergy() const { return energy; }
 
-const std::string& Stem::getSequence1() const { return sequence1; }
+const std::string& Stem::getSequence1() const {
+    return sequences ? sequences->first : NO_SEQUENCE;
+}
 
-const std::string& Stem::getSequence2() const { return sequence2; }
+const std::string& Stem::getSequence2() const {
+    return sequences ? sequences->second : NO_SEQUENCE;
+}
 
 bool Stem::contains(int i, int j) const {
     return start <= i && i < start + length && stop - length < j && j <= stop;
@@ -100,8 +119,7 @@ void Stem::clear() {
     stop = 0;
     length = 0;
     energy = 0.0;
-    sequence1.clear();
-    sequence2.clear();
+    sequences.reset();
 }
 
 void Stem::setStart(int value) { start = value; }
@@ -112,9 +130,9 @@ void Stem::setLength(int value) { length = value; }
 
 void Stem::setEnergy(double value) { energy = value; }
 
-void Stem::setSequence1(const std::string& value) { sequence1 = value; }
+void Stem::setSequence1(const std::string& value) { ownSequences().first = value; }
 
-void Stem::setSequence2(const std::string& value) { sequence2 = value; }
+void Stem::setSequence2(const std::string& value) { ownSequences().second = value; }
 
 std::ostream& operator<<(std::ostream& os, const Stem& stem) {
     os << stem.getStart() + 1 << " " << stem.getStop() + 1 << " " << stem.getLength() << " "

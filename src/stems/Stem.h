@@ -1,6 +1,7 @@
 // src/stems/Stem.h
 #pragma once
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <utility>
 #include "util/Vec.h"
@@ -12,6 +13,7 @@ public:
     Stem();
     Stem(int start, int stop, int length, double energy = 0.0);
     Stem(const Stem& other);
+    Stem(Stem&& other) noexcept;
     virtual Stem& operator=(const Stem& other);
     virtual ~Stem();
     virtual void copy(const Stem& other);
@@ -53,8 +55,14 @@ private:
     int stop;
     int length;
     double energy;
-    std::string sequence1;
-    std::string sequence2;
+    // Held apart: a chromosome gives 10^8 stems, and most never get their letters (only the
+    // stem list shows them), so an empty pointer keeps a stem at 40 bytes instead of 96.
+    struct Sequences {
+        std::string first;
+        std::string second;
+    };
+    std::unique_ptr<Sequences> sequences;
+    Sequences& ownSequences();
 };
 
 // 1-based start and stop, length, energy, then each sequence (or "-") followed by a blank;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 Vec<Vec<unsigned int> > singleLinkage1d(const Vec<double>& values, double gap) {
@@ -81,4 +82,172 @@ Vec<Stem> getSubset(const Vec<Stem>& stems, const Vec<unsigned int>& indices) {
     subset.reserve(indices.size());
     for (unsigned int i : indices) subset.push_back(stems[i]);
     return subset;
+}
+
+double stemEndPointDistance(const Stem& a, const Stem& b) {
+    const double ax[2] = {static_cast<double>(a.getStop()),
+                          static_cast<double>(a.getStop() - a.getLength() + 1)};
+    const double ay[2] = {static_cast<double>(a.getStart()),
+                          static_cast<double>(a.getStart() + a.getLength() - 1)};
+    const double bx[2] = {static_cast<double>(b.getStop()),
+                          static_cast<double>(b.getStop() - b.getLength() + 1)};
+    const double by[2] = {static_cast<double>(b.getStart()),
+                          static_cast<double>(b.getStart() + b.getLength() - 1)};
+    double best = -1.0;
+    for (int i = 0; i < 2; ++i) {
+        for (int j = 0; j < 2; ++j) {
+            const double dx = ax[i] - bx[j];
+            const double dy = ay[i] - by[j];
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (best < 0.0 || d < best) best = d;
+        }
+    }
+    return best;
+}
+
+namespace {
+
+// End points of the elements, filed by grid cell: the entries of one cell lie together, in
+// element order, so that an element finds its earlier neighbours in the nine cells around each of
+// its end points. A cell is at least as wide as the cutoff, so any end point closer than the
+// cutoff lies in one of them.
+class EndPointGrid {
+public:
+    EndPointGrid(const Vec<Stem>& stems, const Vec<unsigned int>& members, double cutoff)
+        : cell(cutoff < 1.0 ? 1 : cutoff > 4e9 ? int64_t(4e9)
+                                               : static_cast<int64_t>(std::ceil(cutoff))) {
+        entries.reserve(2 * members.size());
+        for (unsigned int e = 0; e < members.size(); ++e) {
+            const Stem& stem = stems[members[e]];
+            const Entry outer = entry(stem.getStop(), stem.getStart(), e);
+            const Entry inner = entry(stem.getStop() - stem.getLength() + 1,
+                                      stem.getStart() + stem.getLength() - 1, e);
+            entries.push_back(outer);
+            if (inner.x != outer.x || inner.y != outer.y) entries.push_back(inner);
+        }
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.x != b.x) return a.x < b.x;
+            if (a.y != b.y) return a.y < b.y;
+            return a.element < b.element;
+        });
+    }
+
+    // Calls visit(m) for every element m < e with an end point in a cell next to one of e's
+    // (an element can come more than once).
+    template <typename Visit>
+    void forEarlierNeighbours(const Stem& stem, unsigned int e, Visit visit) const {
+        const Entry ends[2] = {entry(stem.getStop(), stem.getStart(), e),
+                               entry(stem.getStop() - stem.getLength() + 1,
+                                     stem.getStart() + stem.getLength() - 1, e)};
+        for (int k = 0; k < 2; ++k) {
+            // The inner end's cells were already visited when it shares the outer end's cell.
+            if (k == 1 && ends[1].x == ends[0].x && ends[1].y == ends[0].y) break;
+            for (int64_t x = ends[k].x - 1; x <= ends[k].x + 1; ++x) {
+                if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
+                    continue;
+                for (int64_t y = ends[k].y - 1; y <= ends[k].y + 1; ++y) {
+                    if (y < std::numeric_limits<int>::min() ||
+                        y > std::numeric_limits<int>::max())
+                        continue;
+                    const Entry key{static_cast<int>(x), static_cast<int>(y), 0};
+                    auto it = std::lower_bound(entries.begin(), entries.end(), key,
+                                               [](const Entry& a, const Entry& b) {
+                                                   if (a.x != b.x) return a.x < b.x;
+                                                   return a.y < b.y;
+                                               });
+                    for (; it != entries.end() && it->x == x && it->y == y && it->element < e;
+                         ++it) {
+                        visit(it->element);
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    // Cells of int positions divided by at least 1 fit an int; 12 bytes per end point.
+    struct Entry {
+        int x;
+        int y;
+        unsigned int element;
+    };
+
+    Entry entry(int x, int y, unsigned int e) const {
+        return Entry{floorDiv(x), floorDiv(y), e};
+    }
+
+    int floorDiv(int v) const {
+        const int64_t q = v / cell;
+        return static_cast<int>((v % cell != 0 && v < 0) ? q - 1 : q);
+    }
+
+    int64_t cell;
+    std::vector<Entry> entries;
+};
+
+}  // namespace
+
+void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members, double cutoff,
+                        FlatClusters& clusters, size_t gridFrom) {
+    const unsigned int n = static_cast<unsigned int>(members.size());
+    const unsigned int none = std::numeric_limits<unsigned int>::max();
+    Vec<unsigned int> clusterOf(n, none);
+    unsigned int clusterCount = 0;
+    const bool useGrid = n > gridFrom;
+    const EndPointGrid grid = useGrid ? EndPointGrid(stems, members, cutoff)
+                                      : EndPointGrid(stems, Vec<unsigned int>(), cutoff);
+    for (unsigned int e = 0; e < n; ++e) {
+        const Stem& stem = stems[members[e]];
+        // The cluster with the closest member below the cutoff; the first cluster on ties, as
+        // the scan over clusters in order picks it.
+        unsigned int best = none;
+        double bestDistance = cutoff;
+        auto consider = [&](unsigned int m) {
+            const double d = stemEndPointDistance(stems[members[m]], stem);
+            const unsigned int c = clusterOf[m];
+            if (d < cutoff && (best == none || d < bestDistance ||
+                               (d == bestDistance && c < best))) {
+                best = c;
+                bestDistance = d;
+            }
+        };
+        if (useGrid) {
+            grid.forEarlierNeighbours(stem, e, consider);
+        } else {
+            for (unsigned int m = 0; m < e; ++m) consider(m);
+        }
+        clusterOf[e] = best != none ? best : clusterCount++;
+    }
+
+    // Members join in element order, so each cluster lists them ascending.
+    clusters.begin.assign(clusterCount + 1, 0);
+    for (unsigned int e = 0; e < n; ++e) ++clusters.begin[clusterOf[e] + 1];
+    for (unsigned int c = 0; c < clusterCount; ++c) clusters.begin[c + 1] += clusters.begin[c];
+    clusters.elements.resize(n);
+    {
+        Vec<unsigned int> next(clusters.begin.begin(), clusters.begin.end() - 1);
+        for (unsigned int e = 0; e < n; ++e) clusters.elements[next[clusterOf[e]]++] = e;
+    }
+    for (unsigned int c = 0; c < clusterCount; ++c) {
+        unsigned int* const cluster = clusters.elements.data() + clusters.begin[c];
+        const unsigned int size = clusters.begin[c + 1] - clusters.begin[c];
+        if (size < 2) continue;
+        unsigned int central = 0;
+        double centralRms = 0.0;
+        for (unsigned int j = 0; j < size; ++j) {
+            const Stem& stem = stems[members[cluster[j]]];
+            double sum = 0.0;
+            for (unsigned int k = 0; k < size; ++k) {
+                const double d =
+                    k == j ? 0.0 : stemEndPointDistance(stems[members[cluster[k]]], stem);
+                sum += d * d;
+            }
+            const double rms = std::sqrt(sum / static_cast<size_t>(size));
+            if (j == 0 || rms < centralRms) {
+                central = j;
+                centralRms = rms;
+            }
+        }
+        std::swap(cluster[0], cluster[central]);
+    }
 }

@@ -29,3 +29,24 @@ Vec<unsigned int> documentedOrder(const Vec<double>& values);
 
 // Copies of stems[indices[0]], stems[indices[1]], ...
 Vec<Stem> getSubset(const Vec<Stem>& stems, const Vec<unsigned int>& indices);
+
+// The smallest Euclidean distance between an end point of a and one of b. End points lie in a
+// plane of (second-strand, first-strand) positions: the outer end (stop, start) and the inner
+// end (stop - length + 1, start + length - 1).
+double stemEndPointDistance(const Stem& a, const Stem& b);
+
+// Clusters in one flat list, for groups of millions of stems: cluster k holds
+// elements[begin[k]] .. elements[begin[k + 1] - 1].
+struct FlatClusters {
+    Vec<unsigned int> begin;
+    Vec<unsigned int> elements;
+    size_t size() const { return begin.empty() ? 0 : begin.size() - 1; }
+};
+
+// singleLinkage on the end-point distances of stems[members[0]], stems[members[1]], ... (the
+// elements, in that order), giving the same clusters of element numbers with the same member in
+// front, without the matrix: above gridFrom elements, each element meets only the earlier ones
+// whose end points share a grid cell (of at least the cutoff) or a neighbouring one with its own.
+// A group of a million stems then costs about linear time instead of a terabyte-sized matrix.
+void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members, double cutoff,
+                        FlatClusters& clusters, size_t gridFrom = 64);

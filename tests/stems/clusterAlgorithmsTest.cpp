@@ -1,6 +1,7 @@
 // tests/stems/clusterAlgorithmsTest.cpp
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "stems/clusterAlgorithms.h"
@@ -11,6 +12,17 @@ typedef std::vector<std::vector<unsigned int> > Clusters;
 
 Clusters plain(const Vec<Vec<unsigned int> >& clusters) {
     return Clusters(clusters.begin(), clusters.end());
+}
+
+Clusters unflattened(const Vec<Stem>& stems, const Vec<unsigned int>& members, double cutoff,
+                     size_t gridFrom) {
+    FlatClusters flat;
+    singleLinkageStems(stems, members, cutoff, flat, gridFrom);
+    Clusters clusters;
+    for (size_t c = 0; c < flat.size(); ++c)
+        clusters.emplace_back(flat.elements.begin() + flat.begin[c],
+                              flat.elements.begin() + flat.begin[c + 1]);
+    return clusters;
 }
 
 Vec<Vec<double> > matrix(const std::vector<std::vector<double> >& rows) {
@@ -70,4 +82,46 @@ TEST(clusterAlgorithms, SubsetCopiesInIndexOrder) {
     EXPECT_EQ(subset[0].getStart(), 3);
     EXPECT_EQ(subset[1].getStart(), 1);
     EXPECT_EQ(subset[2].getLength(), 3);
+}
+
+TEST(clusterAlgorithms, StemEndPointDistanceTakesTheClosestEnds) {
+    // Closest end points (496, 104) and (470, 130).
+    EXPECT_NEAR(stemEndPointDistance(Stem(100, 500, 5), Stem(130, 470, 5)), 36.7696, 1e-4);
+    EXPECT_EQ(stemEndPointDistance(Stem(100, 500, 5), Stem(100, 500, 5)), 0.0);
+    EXPECT_EQ(stemEndPointDistance(Stem(100, 500, 1), Stem(103, 504, 1)), 5.0);
+}
+
+// The stem clustering without a matrix must give what the matrix gives, with and without its
+// grid: crowded and sparse stems, repeated stems, negative positions (mirrored strands), long
+// stems whose inner end lies far from the outer one, cutoffs below one base and fractional ones.
+TEST(clusterAlgorithms, StemClusteringWithoutMatrixMatchesTheMatrix) {
+    std::mt19937 random(11);
+    const double cutoffs[] = {40.0, 10.0, 2.5, 1.0, 0.5, 1000.0};
+    for (int round = 0; round < 48; ++round) {
+        const int span = round % 3 == 0 ? 200 : round % 3 == 1 ? 2000 : 50000;
+        const int count = 20 + static_cast<int>(random() % 400);
+        Vec<Stem> stems;
+        for (int i = 0; i < count; ++i) {
+            const int length = 1 + static_cast<int>(random() % (round % 4 == 0 ? 60 : 6));
+            const int start = static_cast<int>(random() % span) - (round % 5 == 0 ? span : 0);
+            const int stop = start + 2 * length + static_cast<int>(random() % span);
+            stems.push_back(Stem(start, stop, length));
+            if (random() % 10 == 0) stems.push_back(stems.back());
+        }
+        // Members in a shuffled order over part of the list, as a group hands them over.
+        Vec<unsigned int> members;
+        for (unsigned int i = 0; i < stems.size(); ++i)
+            if (random() % 4 != 0) members.push_back(i);
+        std::shuffle(members.begin(), members.end(), random);
+        Vec<Vec<double> > d(members.size(), Vec<double>(members.size(), 0.0));
+        for (size_t j = 0; j < members.size(); ++j)
+            for (size_t k = j + 1; k < members.size(); ++k)
+                d[j][k] = d[k][j] = stemEndPointDistance(stems[members[j]], stems[members[k]]);
+        const double cutoff = cutoffs[round % 6];
+        const Clusters expected = plain(singleLinkage(d, cutoff));
+        ASSERT_EQ(unflattened(stems, members, cutoff, 0), expected) << "grid, round " << round;
+        ASSERT_EQ(unflattened(stems, members, cutoff, members.size()), expected)
+            << "scan, round " << round;
+    }
+    EXPECT_TRUE(unflattened(Vec<Stem>(), Vec<unsigned int>(), 40.0, 0).empty());
 }
