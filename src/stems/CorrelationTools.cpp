@@ -8,14 +8,18 @@
 namespace {
 
 // Integer form of Correlation::hash: the same pairs share a key, without building strings for
-// every lookup of the walk.
+// every lookup of the walk. Keys order like (smaller index, larger index) as signed ints.
 inline uint64_t pairKey(int a, int b) {
     if (b < a) std::swap(a, b);
-    return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
+    return (static_cast<uint64_t>(static_cast<uint32_t>(a) ^ 0x80000000u) << 32) |
+           (static_cast<uint32_t>(b) ^ 0x80000000u);
 }
 
 // Pair keys with the score of their first correlation, sorted by key. A chromosome can give
 // 10^8 correlations: a sorted array costs 16 bytes each, a node-based map several times that.
+// The pairs of one smaller index form a row; where the indices are positions of one chromosome,
+// an offset per position finds the row at once, so a lookup touches one or two cache lines
+// instead of bisecting the whole array.
 class ScoreTable {
 public:
     explicit ScoreTable(const Vec<Correlation>& correlations) {
@@ -28,13 +32,27 @@ public:
         entries.erase(std::unique(entries.begin(), entries.end(),
                                   [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                       entries.end());
+        if (entries.empty()) return;
+        firstRow = entries.front().key >> 32;
+        const uint64_t rows = (entries.back().key >> 32) - firstRow + 1;
+        if (rows > 4 * static_cast<uint64_t>(entries.size()) + 4096) return;  // scattered rows
+        rowBegin.assign(rows + 1, 0);
+        for (const Entry& e : entries) ++rowBegin[(e.key >> 32) - firstRow + 1];
+        for (uint64_t r = 0; r < rows; ++r) rowBegin[r + 1] += rowBegin[r];
     }
 
     const double* find(int a, int b) const {
         const uint64_t key = pairKey(a, b);
-        auto it = std::lower_bound(entries.begin(), entries.end(), key,
+        auto first = entries.begin(), last = entries.end();
+        if (!rowBegin.empty()) {
+            const uint64_t row = key >> 32;
+            if (row < firstRow || row - firstRow + 1 >= rowBegin.size()) return nullptr;
+            first = entries.begin() + rowBegin[row - firstRow];
+            last = entries.begin() + rowBegin[row - firstRow + 1];
+        }
+        auto it = std::lower_bound(first, last, key,
                                    [](const Entry& e, uint64_t k) { return e.key < k; });
-        return it != entries.end() && it->key == key ? &it->score : nullptr;
+        return it != last && it->key == key ? &it->score : nullptr;
     }
 
 private:
@@ -43,6 +61,8 @@ private:
         double score;
     };
     std::vector<Entry> entries;
+    uint64_t firstRow = 0;
+    std::vector<uint64_t> rowBegin;  // empty when the rows are too scattered for an offset each
 };
 
 // Calls emit(start, stop, length, energy) for every stem, in the order of its outermost
