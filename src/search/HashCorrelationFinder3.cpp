@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -346,8 +347,8 @@ int HashCorrelationFinder3::blockOf(int col) const {
     return b;
 }
 
-const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int layout1,
-                                                                            int layout2) const {
+HashCorrelationFinder3::RowPairs HashCorrelationFinder3::commonRows(int layout1,
+                                                                     int layout2) const {
     // The first layout changes rarely (the query's block): its partners are found by index.
     if (layout1 != rowPairsLayout) {
         rowPairsLayout = layout1;
@@ -356,7 +357,19 @@ const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int l
     if (static_cast<size_t>(layout2) >= rowPairsByLayout.size())
         rowPairsByLayout.resize(layouts.size(), nullptr);
     const RowPairs*& known = rowPairsByLayout[layout2];
-    if (known != nullptr) return *known;
+    if (known == nullptr) known = &findCommonRows(layout1, layout2);
+    return *known;
+}
+
+HashCorrelationFinder3::RowPairs HashCorrelationFinder3::rowsBetween(int layout1,
+                                                                      int layout2) const {
+    // A neighbour of the query in another block must not turn the query's index over.
+    return layout1 == rowPairsLayout ? commonRows(layout1, layout2)
+                                     : findCommonRows(layout1, layout2);
+}
+
+const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::findCommonRows(
+    int layout1, int layout2) const {
     uint64_t key = (static_cast<uint64_t>(layout1) << 32) | static_cast<uint32_t>(layout2);
     std::unordered_map<uint64_t, RowPairs>::const_iterator it = rowPairIndex.find(key);
     if (it == rowPairIndex.end()) {
@@ -379,8 +392,20 @@ const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int l
         }
         it = rowPairIndex.emplace(key, rows).first;
     }
-    known = &it->second;
     return it->second;
+}
+
+HashCorrelationFinder3::ColumnView HashCorrelationFinder3::viewOf(int col) const {
+    const int b = blockOf(col);
+    return ColumnView{b, blockLayout[b], columnIn(b, col)};
+}
+
+HashCorrelationFinder3::ColumnView HashCorrelationFinder3::besideOf(const ColumnView& view,
+                                                                    int col, int delta) const {
+    const int b = view.block;
+    const int next = col + delta;
+    if (next < colStarts[b] || next >= colStarts[b + 1]) return viewOf(next);
+    return ColumnView{b, view.layout, view.chars + static_cast<std::ptrdiff_t>(delta) * blockRows[b]};
 }
 
 // ---- the column-pair test ----
@@ -388,12 +413,16 @@ const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::commonRows(int l
 bool HashCorrelationFinder3::isColumnPairAlmostComplementary(int i, int j, bool complementFirst,
                                                             unsigned long bpTypeMin) const {
     prepareBlocks();
-    const int bi = blockOf(i);
-    const int bj = blockOf(j);
-    const RowPairs& rows = commonRows(blockLayout[bi], blockLayout[bj]);
+    const ColumnView first = viewOf(i);
+    const ColumnView second = viewOf(j);
+    return passesPairTest(first.chars, second.chars, commonRows(first.layout, second.layout),
+                          complementFirst, bpTypeMin);
+}
+
+bool HashCorrelationFinder3::passesPairTest(const char* column1, const char* column2,
+                                            RowPairs rows, bool complementFirst,
+                                            unsigned long bpTypeMin) const {
     if (rows.count == 0) return false;
-    const char* column1 = columnIn(bi, i);
-    const char* column2 = columnIn(bj, j);
     unsigned int types = 0;
     unsigned long guCount = 0, gapCount = 0;
     const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[rows.offset];
@@ -641,24 +670,32 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     int block = fetchBlock;
     for (size_t k = 0; k < std::min(ahead, candidates.size()); ++k)
         __builtin_prefetch(columnAt(candidates[k], fetchBlock));
+    // Every test of this column pairs the same query column (and its two neighbours) with
+    // candidates that mostly share a block: both are resolved once, not once per test.
+    const QueryViews query = viewQuery(c);
+    int rowsBlock = -1;  // the block whose common rows with the query's block are in rows
+    RowPairs rows{0, 0};
     for (size_t k = 0; k < candidates.size(); ++k) {
         const int p = candidates[k];
         if (k + ahead < candidates.size())
             __builtin_prefetch(columnAt(candidates[k + ahead], fetchBlock));
         if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
-        if (!pendingAtoms.empty()) {
-            const char* column = columnAt(p, block);  // moves block on: read it after
-            if (!showsAtoms(column, block, pendingAtoms)) continue;
-        }
+        const char* column = columnAt(p, block);  // moves block on: read it after
+        if (!pendingAtoms.empty() && !showsAtoms(column, block, pendingAtoms)) continue;
         if (!complementMode)
             ERROR_IF(reverseMode,
                      "When looking for matching alignment columns, reverse-mode has to be false.");
         ++candidateTestCount;
-        if (!isColumnPairAlmostComplementary(c, p, !complementMode, basepairTypeMin)) {
+        if (block != rowsBlock) {
+            rows = commonRows(query.self.layout, blockLayout[block]);
+            rowsBlock = block;
+        }
+        if (!passesPairTest(query.self.chars, column, rows, !complementMode, basepairTypeMin)) {
             if (verbose > 2) writeRejectedPair(c, p);
             continue;
         }
-        if (!passesNeighborChecks(c, p)) continue;
+        if (!passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column}, rows))
+            continue;
         partners.push_back(p);
     }
 }
@@ -741,15 +778,11 @@ bool HashCorrelationFinder3::showsAtoms(const char* column, int block,
     return true;
 }
 
-const char* HashCorrelationFinder3::columnAt(int x, int& block) const {
-    // x ascends from call to call, so its block is at or after the previous one.
-    if (colStarts[block + 1] <= x) {
-        const int blocks = static_cast<int>(colStarts.size()) - 1;
-        block = static_cast<int>(std::upper_bound(colStarts.begin() + block + 1,
-                                                  colStarts.begin() + blocks, x) -
-                                 colStarts.begin()) - 1;
-    }
-    return columnIn(block, x);
+int HashCorrelationFinder3::blockFrom(int block, int x) const {
+    const int blocks = static_cast<int>(colStarts.size()) - 1;
+    return static_cast<int>(std::upper_bound(colStarts.begin() + block + 1,
+                                             colStarts.begin() + blocks, x) -
+                            colStarts.begin()) - 1;
 }
 
 // Keeps the candidates that show every atom.
@@ -793,17 +826,37 @@ void HashCorrelationFinder3::writeRejectedPair(int c, int p) const {
     }
 }
 
-bool HashCorrelationFinder3::passesNeighborChecks(int c, int p) {
-    const int length = maf->getTotalLength();
-    if (!neighborCheck || c <= 0 || c + 1 >= length || p <= 0 || p + 1 >= length) return true;
+HashCorrelationFinder3::QueryViews HashCorrelationFinder3::viewQuery(int c) const {
+    QueryViews query;
+    query.self = viewOf(c);
+    query.hasNeighbors = neighborCheck && c > 0 && c + 1 < maf->getTotalLength();
+    if (query.hasNeighbors) {
+        query.before = besideOf(query.self, c, -1);
+        query.after = besideOf(query.self, c, 1);
+    }
+    return query;
+}
+
+bool HashCorrelationFinder3::passesNeighborChecks(const QueryViews& query, int c, int p,
+                                                  const ColumnView& partner, RowPairs rows) {
+    if (!query.hasNeighbors || p <= 0 || p + 1 >= maf->getTotalLength()) return true;
     ERROR_IF(checkAntiNeighborMode < 0 || checkAntiNeighborMode > 2,
              "Invalid anti-neighdbor mode. Must be between 0 and 2.");
     const bool matching = !complementMode;
+    const ColumnView partnerBefore = besideOf(partner, p, -1);
+    const ColumnView partnerAfter = besideOf(partner, p, 1);
+    // Neighbours in blocks of the same layouts as the pair's share its rows.
+    auto passes = [&](const ColumnView& x, const ColumnView& y) {
+        const RowPairs common = x.layout == query.self.layout && y.layout == partner.layout
+                                    ? rows
+                                    : rowsBetween(x.layout, y.layout);
+        return passesPairTest(x.chars, y.chars, common, matching, 1);
+    };
     // Complementary pairs form reverse helices: (c+1, p-1) continues one; matching pairs run
     // forward: (c+1, p+1). The other diagonal is the wrong one.
-    const int step = matching ? 1 : -1;
-    if (!isColumnPairAlmostComplementary(c + 1, p + step, matching, 1) &&
-        !isColumnPairAlmostComplementary(c - 1, p - step, matching, 1)) {
+    const ColumnView& helixAfter = matching ? partnerAfter : partnerBefore;
+    const ColumnView& helixBefore = matching ? partnerBefore : partnerAfter;
+    if (!passes(query.after, helixAfter) && !passes(query.before, helixBefore)) {
         if (verbose > 5)
             std::cout << "# Ignoring column pair " << c + 1 << " " << p + 1
                       << (matching ? " because its neigbors are not matching!"
@@ -813,14 +866,12 @@ bool HashCorrelationFinder3::passesNeighborChecks(int c, int p) {
     }
     if (checkAntiNeighborMode == 0) return true;
     // Wrong diagonal: complement mode tests (c+1, p+1) first, matching mode (c-1, p+1).
-    const bool firstPasses =
-        matching ? isColumnPairAlmostComplementary(c - 1, p + 1, matching, 1)
-                 : isColumnPairAlmostComplementary(c + 1, p + 1, matching, 1);
+    const bool firstPasses = matching ? passes(query.before, partnerAfter)
+                                      : passes(query.after, partnerAfter);
     if (checkAntiNeighborMode == 2 && firstPasses) return false;
     if (checkAntiNeighborMode == 1 && !firstPasses) return true;
-    const bool secondPasses =
-        matching ? isColumnPairAlmostComplementary(c + 1, p - 1, matching, 1)
-                 : isColumnPairAlmostComplementary(c - 1, p - 1, matching, 1);
+    const bool secondPasses = matching ? passes(query.after, partnerBefore)
+                                       : passes(query.before, partnerBefore);
     return !secondPasses;
 }
 

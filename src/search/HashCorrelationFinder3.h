@@ -142,10 +142,36 @@ private:
         uint32_t count;
     };
 
+    // A column resolved for a run of pair tests: its block, the block's layout, its characters.
+    struct ColumnView {
+        int block;
+        int layout;
+        const char* chars;
+    };
+    // A query column and, where the neighbour checks apply to it, the columns beside it.
+    struct QueryViews {
+        ColumnView self;
+        bool hasNeighbors;
+        ColumnView before;
+        ColumnView after;
+    };
+
     int findLayout(const std::vector<std::string>& names) const;
     void prepareBlocks() const;
     int blockOf(int col) const;
-    const RowPairs& commonRows(int layout1, int layout2) const;
+    ColumnView viewOf(int col) const;
+    // The view of column col + delta, where view shows column col.
+    ColumnView besideOf(const ColumnView& view, int col, int delta) const;
+    QueryViews viewQuery(int c) const;
+    // The rows of the assemblies two layouts share, as pairs of (row in 1, row in 2): commonRows
+    // indexes them for one first layout at a time, findCommonRows finds them in the map, and
+    // rowsBetween takes the index where it holds layout1.
+    RowPairs commonRows(int layout1, int layout2) const;
+    const RowPairs& findCommonRows(int layout1, int layout2) const;
+    RowPairs rowsBetween(int layout1, int layout2) const;
+    // The column-pair test on two columns' characters and their common rows.
+    bool passesPairTest(const char* column1, const char* column2, RowPairs rows,
+                        bool complementFirst, unsigned long bpTypeMin) const;
     void searchColumn(const std::string& slice, const Layout& layout, int c,
                       Vec<RankedSolution7>& queue, Vec<int>& partners);
     void intersectQueue(const std::string& slice, const Layout& layout,
@@ -153,13 +179,23 @@ private:
     void keepCandidatesShowing(const std::vector<std::pair<int, int> >& atoms);
     bool showsAtoms(const char* column, int block,
                     const std::vector<std::pair<int, int> >& atoms) const;
-    const char* columnAt(int x, int& block) const;
+    // The characters of column x, where block is the block of an earlier column of an ascending
+    // run; moves block on to x's. Called twice per candidate, so the common case is inline.
+    const char* columnAt(int x, int& block) const {
+        if (colStarts[block + 1] <= x) block = blockFrom(block, x);
+        return columnIn(block, x);
+    }
+    // The block of column x, which lies after block.
+    int blockFrom(int block, int x) const;
     // The characters of column x (in the given block, which must hold it), row by row.
     const char* columnIn(int block, int x) const {
         return &columnChars[blockOffsets[block] +
                             static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
     }
-    bool passesNeighborChecks(int c, int p);
+    // The helix-neighbour checks of an accepted pair (c, p); rows are the common rows of the
+    // blocks of c and p.
+    bool passesNeighborChecks(const QueryViews& query, int c, int p, const ColumnView& partner,
+                              RowPairs rows);
     void storePair(int x, int y);
     // Whether hi is among the partners that column lo's own search stored in its bin.
     bool inForwardRun(int lo, int hi) const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -307,15 +308,22 @@ TEST(HashCorrelationFinder3, RawResultsListTheBinsOfTheFirstPart) {
 
 namespace {
 
+// How the search pairs columns: complementary (reverse helices) or matching (forward), and the
+// strength of the wrong-diagonal check.
+struct PairMode {
+    bool matching;
+    int anti;
+};
+
 // The pairs of a scan over all column pairs that applies the same candidate rule as the search
 // (membership in the table set of every row pair, looked up by key text) and the plain pair
 // tests, with the finder's defaults; returns the bins and the match count.
 ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsigned long nonGapMin,
-                           unsigned long* matchCount) {
+                           unsigned long* matchCount, PairMode mode = PairMode{false, 0}) {
     const int length = s.maf.getTotalLength();
     auto plain = [&](int i, int j, unsigned long bpMin) {
-        return MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, i, j, 0.5, 0.2, false,
-                                                                  bpMin);
+        return MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, i, j, 0.5, 0.2,
+                                                                  mode.matching, bpMin);
     };
     ResultBins expected(length, Vec<int>());
     *matchCount = 0;
@@ -326,7 +334,7 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
         for (char x : slice)
             if (x != '-' && x != '.') residues += static_cast<char>(toupper(x));
         if (residues.find_first_not_of(residues[0]) == std::string::npos) continue;
-        slice = NucleotideTools::dnaComplement(slice);
+        if (!mode.matching) slice = NucleotideTools::dnaComplement(slice);
         if (residues.size() < nonGapMin) continue;
         const std::vector<std::string> names = s.maf.getAlignmentAssemblies(s.maf.getAlignmentId(c));
         const size_t ref = std::find(names.begin(), names.end(), reference) - names.begin();
@@ -351,9 +359,14 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
         for (int p = 0; p < length; ++p) {
             if (hits[p] != static_cast<int>(sets.size()) || std::abs(c - p) < 3) continue;
             if (!plain(c, p, 2)) continue;
-            if (c > 0 && c + 1 < length && p > 0 && p + 1 < length && !plain(c + 1, p - 1, 1) &&
-                !plain(c - 1, p + 1, 1))
-                continue;
+            if (c > 0 && c + 1 < length && p > 0 && p + 1 < length) {
+                const int step = mode.matching ? 1 : -1;
+                if (!plain(c + 1, p + step, 1) && !plain(c - 1, p - step, 1)) continue;
+                const bool up = plain(c - step, p + 1, 1);  // the wrong diagonal
+                const bool down = plain(c + step, p - 1, 1);
+                if (mode.anti == 1 && up && down) continue;
+                if (mode.anti == 2 && (up || down)) continue;
+            }
             ++*matchCount;
             expected[std::min(c, p)]->push_back(std::max(c, p));
         }
@@ -364,7 +377,7 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
 // Runs the search and compares it with the scan; returns the number of pairs.
 size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
                               const std::string& reference, int ambiguityMode,
-                              unsigned long nonGapMin) {
+                              unsigned long nonGapMin, PairMode mode = PairMode{false, 0}) {
     s.tables.setAmbiguityMode(ambiguityMode);
     s.tables.setMAF(&s.maf);
     s.tables.setVerbose(0);
@@ -375,15 +388,19 @@ size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
     s.finder->setClusterFilterActive(false);
     s.finder->setNonGapMin(nonGapMin);
     s.finder->setOutIntervall(0);
+    s.finder->setComplementMode(!mode.matching);
+    s.finder->setReverseMode(!mode.matching);
+    s.finder->setCheckAntiNeighborMode(mode.anti);
     s.run();
     unsigned long count = 0;
-    ResultBins expected = bruteForcePairs(s, reference, nonGapMin, &count);
+    ResultBins expected = bruteForcePairs(s, reference, nonGapMin, &count, mode);
     size_t found = 0;
     for (int c = 0; c < s.maf.getTotalLength(); ++c) {
         Vec<int> want = *expected[c];
         std::sort(want.begin(), want.end());
         want.erase(std::unique(want.begin(), want.end()), want.end());
-        EXPECT_EQ(s.partners(c), want) << "mode " << ambiguityMode << " column " << c;
+        EXPECT_EQ(s.partners(c), want) << "mode " << ambiguityMode << " column " << c
+                                       << " matching " << mode.matching << " anti " << mode.anti;
         found += want.size();
     }
     EXPECT_EQ(s.finder->getMatchCount(), count);
@@ -457,4 +474,50 @@ TEST(HashCorrelationFinder3, KeyCollisionsAndRepeatedRowsGiveTheScansResult) {
     s.tables.setMAF(&s.maf);
     EXPECT_GT(expectSameAsBruteForce(s, testAssemblies(blocks), "hg18", 1, 3), 0u);
     EXPECT_FALSE(s.tables.hasUnambiguousKeys());
+}
+
+// Short blocks of alternating layouts put many query columns, partners and their neighbours on
+// block edges, where a neighbour's rows differ from the pair's; every neighbour rule still gives
+// the scan's result.
+TEST(HashCorrelationFinder3, NeighbourChecksAcrossBlockEdgesGiveTheScansResult) {
+    Lcg rng{17};
+    const std::vector<std::vector<std::string> > layouts = {
+        {"hg18", "mm8", "panTro", "rn4", "canFam"},
+        {"hg18", "canFam", "rn4", "mm8"},
+        {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"},
+    };
+    // Columns drawn from three letter patterns per assembly and their complements, so that
+    // pairs and neighbouring pairs are common; a few gaps and letter changes break some.
+    std::map<std::string, std::string> patterns;
+    for (const char* name : {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"})
+        for (int k = 0; k < 3; ++k) patterns[name] += "ACGT"[rng.next(4)];
+    std::vector<TestBlock> blocks;
+    for (int b = 0; b < 40; ++b) {
+        TestBlock block{layouts[b % 3], {}};
+        for (int c = 0; c < 3 + b % 4; ++c) {
+            const int k = rng.next(3);
+            const bool complement = rng.next(2) == 0;
+            std::string column;
+            for (const std::string& name : block.assemblies) {
+                char x = patterns[name][k];
+                if (complement) x = NucleotideTools::dnaComplement(std::string(1, x))[0];
+                if (rng.next(12) == 0) x = name == "hg18" ? "ACGT"[rng.next(4)] : "ACGT-"[rng.next(5)];
+                column += x;
+            }
+            block.columns.push_back(column);
+        }
+        blocks.push_back(block);
+    }
+    const PairMode modes[] = {{false, 0}, {false, 1}, {false, 2}, {true, 0}, {true, 1}, {true, 2}};
+    size_t found[6];
+    for (int m = 0; m < 6; ++m) {
+        Search s;
+        buildTestAlignment(s.maf, blocks);
+        found[m] = expectSameAsBruteForce(s, testAssemblies(blocks), "hg18", 1, 3, modes[m]);
+    }
+    // Each wrong-diagonal rule must have had pairs to remove in both directions.
+    EXPECT_GT(found[0], found[1]);
+    EXPECT_GT(found[1], found[2]);
+    EXPECT_GT(found[3], found[4]);
+    EXPECT_GT(found[4], found[5]);
 }
