@@ -669,7 +669,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     if (!candidates.empty()) fetchBlock = blockOf(candidates[0]);
     int block = fetchBlock;
     for (size_t k = 0; k < std::min(ahead, candidates.size()); ++k)
-        __builtin_prefetch(columnAt(candidates[k], fetchBlock));
+        fetchColumn(candidates[k], fetchBlock);
     // Every test of this column pairs the same query column (and its two neighbours) with
     // candidates that mostly share a block: both are resolved once, not once per test.
     const QueryViews query = viewQuery(c);
@@ -678,7 +678,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     for (size_t k = 0; k < candidates.size(); ++k) {
         const int p = candidates[k];
         if (k + ahead < candidates.size())
-            __builtin_prefetch(columnAt(candidates[k + ahead], fetchBlock));
+            fetchColumn(candidates[k + ahead], fetchBlock);
         if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
         const char* column = columnAt(p, block);  // moves block on: read it after
         if (!pendingAtoms.empty() && !showsAtoms(column, block, pendingAtoms)) continue;
@@ -794,11 +794,11 @@ void HashCorrelationFinder3::keepCandidatesShowing(
     int fetchBlock = blockOf(candidates[0]);
     int block = fetchBlock;
     for (size_t k = 0; k < std::min(ahead, n); ++k)
-        __builtin_prefetch(columnAt(candidates[k], fetchBlock));
+        fetchColumn(candidates[k], fetchBlock);
     size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
         const int x = candidates[k];
-        if (k + ahead < n) __builtin_prefetch(columnAt(candidates[k + ahead], fetchBlock));
+        if (k + ahead < n) fetchColumn(candidates[k + ahead], fetchBlock);
         const char* column = columnAt(x, block);  // moves block on: read it after
         if (showsAtoms(column, block, atoms)) candidates[kept++] = x;
     }

@@ -187,6 +187,17 @@ private:
     }
     // The block of column x, which lies after block.
     int blockFrom(int block, int x) const;
+    // Starts loading column x (as columnAt) ahead of its test, with the columns beside it in
+    // its block, which the neighbour checks of an accepted pair read: every cache line of the
+    // span, as a column may straddle two.
+    void fetchColumn(int x, int& block) const {
+        const char* column = columnAt(x, block);
+        const size_t rows = blockRows[block];
+        const char* first = x > colStarts[block] ? column - rows : column;
+        const char* last = x + 1 < colStarts[block + 1] ? column + 2 * rows - 1 : column + rows - 1;
+        for (size_t offset = 0; first + offset < last; offset += 64) __builtin_prefetch(first + offset);
+        __builtin_prefetch(last);
+    }
     // The characters of column x (in the given block, which must hold it), row by row.
     const char* columnIn(int block, int x) const {
         return &columnChars[blockOffsets[block] +
