@@ -405,7 +405,8 @@ HashCorrelationFinder3::ColumnView HashCorrelationFinder3::besideOf(const Column
     const int b = view.block;
     const int next = col + delta;
     if (next < colStarts[b] || next >= colStarts[b + 1]) return viewOf(next);
-    return ColumnView{b, view.layout, view.chars + static_cast<std::ptrdiff_t>(delta) * blockRows[b]};
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(delta) * blockRows[b];
+    return ColumnView{b, view.layout, view.chars + step};
 }
 
 // ---- the column-pair test ----

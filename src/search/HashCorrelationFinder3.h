@@ -194,8 +194,9 @@ private:
         const char* column = columnAt(x, block);
         const size_t rows = blockRows[block];
         const char* first = x > colStarts[block] ? column - rows : column;
-        const char* last = x + 1 < colStarts[block + 1] ? column + 2 * rows - 1 : column + rows - 1;
-        for (size_t offset = 0; first + offset < last; offset += 64) __builtin_prefetch(first + offset);
+        const char* last = column + (x + 1 < colStarts[block + 1] ? 2 * rows : rows) - 1;
+        for (size_t offset = 0; first + offset < last; offset += 64)
+            __builtin_prefetch(first + offset);
         __builtin_prefetch(last);
     }
     // The characters of column x (in the given block, which must hold it), row by row.

@@ -501,7 +501,8 @@ TEST(HashCorrelationFinder3, NeighbourChecksAcrossBlockEdgesGiveTheScansResult) 
             for (const std::string& name : block.assemblies) {
                 char x = patterns[name][k];
                 if (complement) x = NucleotideTools::dnaComplement(std::string(1, x))[0];
-                if (rng.next(12) == 0) x = name == "hg18" ? "ACGT"[rng.next(4)] : "ACGT-"[rng.next(5)];
+                if (rng.next(12) == 0)  // the reference stays gap-free
+                    x = name == "hg18" ? "ACGT"[rng.next(4)] : "ACGT-"[rng.next(5)];
                 column += x;
             }
             block.columns.push_back(column);
