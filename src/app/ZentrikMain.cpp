@@ -17,6 +17,7 @@
 #include "util/Error.h"
 #include "util/GetArg.h"
 #include "util/InputFile.h"
+#include "util/Memory.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
 #include "util/Timer.h"
@@ -255,6 +256,7 @@ int ZentrikMain::run() {
     // the stems and clusters get their memory.
     resultBins.clear();
     resultBins.shrink_to_fit();
+    releaseFreeMemory();
     if (verbose > 1) writeResults(out, maf, correlations, refAssembly);
 
     if (!refAssembly.empty()) {

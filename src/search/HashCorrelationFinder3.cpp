@@ -15,6 +15,7 @@
 #include "index/MAFSearchTables3.h"
 #include "stems/Stem.h"
 #include "util/Error.h"
+#include "util/Memory.h"
 
 unsigned long HashCorrelationFinder3::matchPairCount = 0;
 std::map<std::string, unsigned long> HashCorrelationFinder3::matchPairCountHash;
@@ -922,6 +923,10 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
     SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
     Vec<Correlation> result;
     unsigned long count = 0;
+    // Bins given back are handed to the system every so often, so that the growing correlations
+    // can take their place.
+    const size_t releaseStep = size_t(256) << 20;
+    size_t freedBytes = 0;
     for (size_t i = 0; i < resultBins->size(); ++i) {
         std::optional<Vec<int> >& bin = (*resultBins)[i];
         if (!bin) continue;
@@ -941,7 +946,14 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
         }
         // The correlations grow as the bins are read: giving each bin back keeps the two from
         // needing their memory at the same time.
-        if (releaseBinsWithResults) bin.reset();
+        if (releaseBinsWithResults) {
+            freedBytes += bin->capacity() * sizeof(int);
+            bin.reset();
+            if (freedBytes >= releaseStep) {
+                releaseFreeMemory();
+                freedBytes = 0;
+            }
+        }
     }
     appendCorrelations(filter.flushAll(), result);
     std::cout << "# Number of unfiltered alignment column pairs: " << count
