@@ -1,6 +1,7 @@
 // src/app/ZentrikMain.cpp
 #include "app/ZentrikMain.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -335,10 +336,9 @@ int ZentrikMain::run() {
     if (strandMode == -1) reverseStemStarts(stems, lengths.refLength1);
     if (stopStrand == -1) reverseStemStops(stems, lengths.refLength2);
     if (noSelf) {
-        Vec<Stem> kept;
-        for (const Stem& stem : stems)
-            if (stem.getStart() != stem.getStop()) kept.push_back(stem);
-        stems.swap(kept);
+        // In place and in order: a second list of a chromosome's stems would double their memory.
+        auto self = [](const Stem& stem) { return stem.getStart() == stem.getStop(); };
+        stems.erase(std::remove_if(stems.begin(), stems.end(), self), stems.end());
     }
     if (verbose > 1) writeStemList(stems, lengths);
 
