@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "align/MAFAlignment.h"
 #include "stems/InteractionClusterAnalyzer.h"
+#include "stems/clusterAlgorithms.h"
 #include "StemListText.h"
 
 namespace {
@@ -313,4 +315,37 @@ TEST(InteractionClusterAnalyzerDeathTest, RejectsBrokenDensityFiles) {
             ::testing::ExitedWithCode(1), "Error reading density input file!")
             << text;
     }
+}
+
+// A crowded chromosome puts hundreds of stems into one start and stop group, where the clusters
+// are found through the grid: they must be those of the pre-splits and the matrix.
+TEST(InteractionClusterAnalyzer, CrowdedGroupsClusterAsWithTheMatrix) {
+    std::mt19937 random(5);
+    Vec<Stem> stems;
+    for (int i = 0; i < 600; ++i) {
+        const int start = static_cast<int>(random() % 3000);
+        const int length = 1 + static_cast<int>(random() % 4);
+        stems.push_back(Stem(start, start + 10 + static_cast<int>(random() % 3000), length));
+    }
+    Clusters expected;
+    Vec<double> x(stems.size());
+    for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
+    for (const Vec<unsigned int>& a : singleLinkage1d(x, 60.0)) {
+        Vec<double> y(a.size());
+        for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
+        for (const Vec<unsigned int>& b : singleLinkage1d(y, 60.0)) {
+            Vec<Vec<double> > d(b.size(), Vec<double>(b.size(), 0.0));
+            for (size_t j = 0; j < b.size(); ++j)
+                for (size_t k = j + 1; k < b.size(); ++k)
+                    d[j][k] = d[k][j] = stemEndPointDistance(stems[a[b[j]]], stems[a[b[k]]]);
+            for (const Vec<unsigned int>& c : singleLinkage(d, 40.0)) {
+                std::vector<unsigned int> cluster;
+                for (unsigned int m : c) cluster.push_back(a[b[m]]);
+                if (cluster.size() == 1 && stems[cluster[0]].getLength() <= 1) continue;
+                expected.push_back(cluster);
+            }
+        }
+    }
+    ASSERT_LT(expected.size(), 500u);  // the stems do crowd into shared clusters
+    EXPECT_EQ(plain(InteractionClusterAnalyzer::clusterStemsFast(stems, 40.0, true)), expected);
 }
