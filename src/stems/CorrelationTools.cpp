@@ -65,11 +65,14 @@ private:
     std::vector<uint64_t> rowBegin;  // empty when the rows are too scattered for an offset each
 };
 
-// Calls emit(start, stop, length, energy) for every stem, in the order of its outermost
-// correlation. stopStep is -1 for regular stems (the partner moves down) and +1 for forward ones.
-template <typename Emit>
-void walkStems(const Vec<Correlation>& correlations, const ScoreTable& scores, int distanceMin,
-               int lengthMin, int stopStep, Emit emit) {
+// stopStep is -1 for regular stems (the partner moves down) and +1 for forward ones.
+Vec<Stem> convert(const Vec<Correlation>& correlations, int distanceMin, int lengthMin,
+                  int stopStep) {
+    const ScoreTable scores(correlations);
+    // A stem starts at one correlation at most: room for all is reserved once, and the pages a
+    // large list does not fill are never touched, so they take no memory.
+    Vec<Stem> stems;
+    stems.reserve(correlations.size());
     for (const Correlation& c : correlations) {
         const int start = c.getStart();
         const int stop = c.getStop();
@@ -83,23 +86,8 @@ void walkStems(const Vec<Correlation>& correlations, const ScoreTable& scores, i
             energy = std::max(energy, *score);
             ++k;
         }
-        if (k >= lengthMin) emit(start, stop, k, energy);
+        if (k >= lengthMin) stems.push_back(Stem(start, stop, k, energy));
     }
-}
-
-Vec<Stem> convert(const Vec<Correlation>& correlations, int distanceMin, int lengthMin,
-                  int stopStep) {
-    const ScoreTable scores(correlations);
-    // Counted first so that the stems, the largest list of a run, are allocated exactly once.
-    size_t count = 0;
-    walkStems(correlations, scores, distanceMin, lengthMin, stopStep,
-              [&count](int, int, int, double) { ++count; });
-    Vec<Stem> stems;
-    stems.reserve(count);
-    walkStems(correlations, scores, distanceMin, lengthMin, stopStep,
-              [&stems](int start, int stop, int length, double energy) {
-                  stems.push_back(Stem(start, stop, length, energy));
-              });
     return stems;
 }
 

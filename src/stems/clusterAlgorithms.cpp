@@ -47,24 +47,36 @@ double distToClusterSingleLinkage(unsigned int element, const Vec<unsigned int>&
     return best;
 }
 
+namespace {
+
+// Swaps the member with the smallest root mean square distance to the others (the first on
+// ties) to the front; distance(a, b) is the distance between members a and b.
+template <typename Distance>
+void moveCentralToFront(unsigned int* cluster, size_t size, Distance distance) {
+    if (size < 2) return;
+    size_t central = 0;
+    double centralRms = 0.0;
+    for (size_t j = 0; j < size; ++j) {
+        double sum = 0.0;
+        for (size_t k = 0; k < size; ++k) {
+            const double d = distance(cluster[k], cluster[j]);
+            sum += d * d;
+        }
+        const double rms = std::sqrt(sum / size);
+        if (j == 0 || rms < centralRms) {
+            central = j;
+            centralRms = rms;
+        }
+    }
+    std::swap(cluster[0], cluster[central]);
+}
+
+}  // namespace
+
 void sortClusters(Vec<Vec<unsigned int> >& clusters, const Vec<Vec<double> >& distances) {
     for (Vec<unsigned int>& cluster : clusters) {
-        if (cluster.size() < 2) continue;
-        size_t central = 0;
-        double centralRms = 0.0;
-        for (size_t j = 0; j < cluster.size(); ++j) {
-            double sum = 0.0;
-            for (unsigned int m : cluster) {
-                const double d = distances[m][cluster[j]];
-                sum += d * d;
-            }
-            const double rms = std::sqrt(sum / cluster.size());
-            if (j == 0 || rms < centralRms) {
-                central = j;
-                centralRms = rms;
-            }
-        }
-        std::swap(cluster[0], cluster[central]);
+        auto distance = [&distances](unsigned int a, unsigned int b) { return distances[a][b]; };
+        moveCentralToFront(cluster.data(), cluster.size(), distance);
     }
 }
 
@@ -228,26 +240,11 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
         Vec<unsigned int> next(clusters.begin.begin(), clusters.begin.end() - 1);
         for (unsigned int e = 0; e < n; ++e) clusters.elements[next[clusterOf[e]]++] = e;
     }
+    auto distance = [&stems, &members](unsigned int a, unsigned int b) {
+        return a == b ? 0.0 : stemEndPointDistance(stems[members[a]], stems[members[b]]);
+    };
     for (unsigned int c = 0; c < clusterCount; ++c) {
-        unsigned int* const cluster = clusters.elements.data() + clusters.begin[c];
-        const unsigned int size = clusters.begin[c + 1] - clusters.begin[c];
-        if (size < 2) continue;
-        unsigned int central = 0;
-        double centralRms = 0.0;
-        for (unsigned int j = 0; j < size; ++j) {
-            const Stem& stem = stems[members[cluster[j]]];
-            double sum = 0.0;
-            for (unsigned int k = 0; k < size; ++k) {
-                const double d =
-                    k == j ? 0.0 : stemEndPointDistance(stems[members[cluster[k]]], stem);
-                sum += d * d;
-            }
-            const double rms = std::sqrt(sum / static_cast<size_t>(size));
-            if (j == 0 || rms < centralRms) {
-                central = j;
-                centralRms = rms;
-            }
-        }
-        std::swap(cluster[0], cluster[central]);
+        moveCentralToFront(clusters.elements.data() + clusters.begin[c],
+                           clusters.begin[c + 1] - clusters.begin[c], distance);
     }
 }
