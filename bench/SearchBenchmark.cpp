@@ -106,7 +106,7 @@ int runInput(const Input& input, const Settings& settings) {
     const std::clock_t cpu3 = std::clock();
 
     const int length = maf.getTotalLength();
-    ResultBins bins(length, Vec<int>());
+    ResultBins bins(length);
     HashCorrelationFinder3 finder(&maf, &tables, &bins);
     finder.setBasepairTypeMin(2);
     finder.setClusterCutoffAndInit(40);
@@ -126,8 +126,7 @@ int runInput(const Input& input, const Settings& settings) {
     const std::clock_t cpu4 = std::clock();
 
     unsigned long pairs = 0;
-    for (const std::optional<Vec<int> >& bin : bins)
-        if (bin) pairs += bin->size();
+    for (size_t i = 0; i < bins.size(); ++i) pairs += bins.count(i);
     // The working cluster filter of the results: every stored pair passes through it.
     const std::clock_t cpu5 = std::clock();
     std::streambuf* quiet = std::cout.rdbuf(nullptr);  // its count line
@@ -167,9 +166,7 @@ int runInput(const Input& input, const Settings& settings) {
             for (int k = 0; k < h.length; ++k) {
                 int left = static_cast<int>(h.leftStart) + k;
                 int right = static_cast<int>(h.rightStart) + h.length - 1 - k;
-                bool hit = false;
-                if (bins[left])
-                    for (int p : *bins[left]) hit = hit || p == right;
+                const bool hit = bins.contains(left, right);
                 ++planted;
                 found += hit;
                 if (!h.hasGU[k]) {

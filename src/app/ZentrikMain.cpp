@@ -181,7 +181,7 @@ int ZentrikMain::run() {
     if (verbose > 0) std::cout << "# Starting to initialize finder..." << std::endl;
     // An empty list in every slot: the raw listing tells searched columns without partners
     // from columns no search reached.
-    ResultBins resultBins(static_cast<size_t>(lengths.combinedLength), Vec<int>());
+    ResultBins resultBins(static_cast<size_t>(lengths.combinedLength));
     hashTimer.start();
     if (verbose > 1) std::cout << "# Using nucleotide triplet mode." << std::endl;
     std::unique_ptr<MAFSearchTables3> tables(new MAFSearchTables3());
@@ -256,7 +256,6 @@ int ZentrikMain::run() {
     // Nothing reads the bins from here on; on a large alignment they are the biggest item, so
     // the stems and clusters get their memory.
     resultBins.clear();
-    resultBins.shrink_to_fit();
     releaseFreeMemory();
     if (verbose > 1) writeResults(out, maf, correlations, refAssembly);
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "search/ResultBins.h"
 #include "stems/Correlation.h"
 #include "util/Vec.h"
 
@@ -24,8 +25,6 @@ public:
     size_t grainSize;
 };
 
-// Per column id: absent, or the partner column ids j > i found for column i.
-typedef Vec<std::optional<Vec<int> > > ResultBins;
 
 // Assembly hash -> density (found pairs per searchable column pair).
 typedef std::map<std::string, double> DensityMap;

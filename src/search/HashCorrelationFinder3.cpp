@@ -478,9 +478,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     // A pair both columns find would sit twice in the lower one's bin; the results take every
     // partner once, so only the raw dump (verbosity above 4) needs the second copy.
     const bool once = !clusterFilter.isActive() && verbose <= 4;
-    forwardRuns.assign(once ? resultBins->size() : 0, NO_FORWARD_RUN);
     std::string slice;
-    Vec<int> partners;
+    Vec<int> partners, forward;
     bool seen[256];
     for (int c = begin; c < end; ++c) {
         const int k = c - begin;
@@ -530,12 +529,17 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             std::cout << std::endl;
         }
         matchCount += partners.size();
-        const std::optional<Vec<int> >& own = (*resultBins)[c];
-        const bool ownEmpty = !own || own->empty();
+        // The partners above c go to c's own bin in one packed run when it is still empty, as
+        // it is unless an earlier search of the same columns filled it.
+        const bool ownRun = once && resultBins->count(static_cast<size_t>(c)) == 0;
+        forward.clear();
         for (int p : partners) {
             if (p == c) continue;
             if (!clusterFilter.isActive()) {
-                if (!(once && p < c && inForwardRun(p, c))) storePair(c, p);
+                if (ownRun && p > c)
+                    forward.push_back(p);
+                else if (!(once && p < c && resultBins->inRun(p, c)))
+                    storePair(c, p);
             } else {
                 if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
                 clusterFilter.add(p);
@@ -543,7 +547,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             ++blockMatchCounts[b];
             ++blockMatchCounts[blockOf(p)];
         }
-        if (once && ownEmpty && own) forwardRuns[c] = static_cast<uint32_t>(own->size());
+        if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
     }
     storeClusters(clusterFilter.flushAll());
     // Counted per block in the loop; the hash of a block is a new string on every call.
@@ -882,16 +886,7 @@ void HashCorrelationFinder3::storePair(int x, int y) {
     const int lo = std::min(x, y), hi = std::max(x, y);
     ERROR_IF(lo < 0 || static_cast<size_t>(lo) >= resultBins->size(),
              "Internal error: no result bin for column " << lo + 1);
-    std::optional<Vec<int> >& bin = (*resultBins)[lo];
-    if (!bin) bin.emplace();
-    bin->push_back(hi);
-}
-
-bool HashCorrelationFinder3::inForwardRun(int lo, int hi) const {
-    const uint32_t n = forwardRuns[lo];
-    if (n == NO_FORWARD_RUN) return false;
-    const Vec<int>& bin = *(*resultBins)[lo];
-    return std::binary_search(bin.begin(), bin.begin() + n, hi);
+    resultBins->add(lo, hi);
 }
 
 void HashCorrelationFinder3::storeClusters(
@@ -927,14 +922,16 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
     // can take their place.
     const size_t releaseStep = size_t(256) << 20;
     size_t freedBytes = 0;
+    Vec<int> bin;
     for (size_t i = 0; i < resultBins->size(); ++i) {
-        std::optional<Vec<int> >& bin = (*resultBins)[i];
-        if (!bin) continue;
-        std::sort(bin->begin(), bin->end());  // bins stay sorted for later readers
+        if (!resultBins->has(i)) continue;
+        if (!releaseBinsWithResults) resultBins->sortBin(i);  // bins stay sorted for later readers
+        resultBins->partners(i, bin);
+        std::sort(bin.begin(), bin.end());
         const int col = static_cast<int>(i);
-        for (size_t k = 0; k < bin->size(); ++k) {
-            const int p = (*bin)[k];
-            if (k > 0 && (*bin)[k - 1] == p) continue;  // each partner once
+        for (size_t k = 0; k < bin.size(); ++k) {
+            const int p = bin[k];
+            if (k > 0 && bin[k - 1] == p) continue;  // each partner once
             if (removeIsolated) {
                 bool keep = (stemLengthMin == 3 && !isCorrelationIsolated3(col, p)) ||
                             (stemLengthMin == 2 && !isCorrelationIsolated2(col, p));
@@ -947,8 +944,7 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
         // The correlations grow as the bins are read: giving each bin back keeps the two from
         // needing their memory at the same time.
         if (releaseBinsWithResults) {
-            freedBytes += bin->capacity() * sizeof(int);
-            bin.reset();
+            freedBytes += resultBins->release(i);
             if (freedBytes >= releaseStep) {
                 releaseFreeMemory();
                 freedBytes = 0;
@@ -973,10 +969,10 @@ Vec<Vec<Correlation> > HashCorrelationFinder3::getResultClusters() const {
             clusters.push_back(group);
         }
     };
+    Vec<int> partners;
     for (size_t i = 0; i < resultBins->size(); ++i) {
-        const std::optional<Vec<int> >& bin = (*resultBins)[i];
-        if (!bin) continue;
-        Vec<int> partners = *bin;
+        if (!resultBins->has(i)) continue;
+        resultBins->partners(i, partners);
         std::sort(partners.begin(), partners.end());
         partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
         for (int p : partners) {
@@ -990,9 +986,7 @@ Vec<Vec<Correlation> > HashCorrelationFinder3::getResultClusters() const {
 
 bool HashCorrelationFinder3::isCorrelationFound(int i, int j) const {
     if (i < 0 || static_cast<size_t>(i) >= resultBins->size()) return false;
-    const std::optional<Vec<int> >& bin = (*resultBins)[i];
-    if (!bin) return false;
-    return std::find(bin->begin(), bin->end(), j) != bin->end();
+    return resultBins->has(static_cast<size_t>(i)) && resultBins->contains(i, j);
 }
 
 bool HashCorrelationFinder3::isCorrelationIsolated2(int a, int b) const {
@@ -1042,19 +1036,20 @@ void HashCorrelationFinder3::writeRawResults(std::ostream& os, int split) const 
     const int m = std::max(0, std::min(split, static_cast<int>(resultBins->size())));
     const size_t blocks = m < total ? static_cast<size_t>(maf->getAlignmentId(m)) : maf->size();
     const std::string& reference = maf->getRefAssembly();
+    Vec<int> bin;
     int c = 0;
     for (size_t a = 0; a < blocks; ++a) {
         const unsigned long length = (*maf)[a].getLength();
         for (unsigned long k = 1; k <= length; ++k, ++c) {
             ERROR_IF(c >= total, "Internal error in getMatchPairCountHash3");
-            const std::optional<Vec<int> >& bin = (*resultBins)[c];
-            if (!bin) {
+            if (!resultBins->has(static_cast<size_t>(c))) {
                 os << c + 1 << " no hits." << std::endl;
                 continue;
             }
+            resultBins->partners(static_cast<size_t>(c), bin);
             os << c + 1 << " ( " << maf->getAssemblyPosition(c, reference) + 1 << "," << a + 1
                << "," << k << " ) : ";
-            for (int p : *bin) {
+            for (int p : bin) {
                 int bp = blockOf(p);
                 os << p + 1 << " ( " << bp + 1 << " ) "
                    << maf->getCommonAssembliesHash(static_cast<int>(a), bp) << " ; ";
@@ -1305,9 +1300,8 @@ std::map<std::string, unsigned long> HashCorrelationFinder3::getMatchPairCountHa
         const unsigned long length = (*maf)[a].getLength();
         for (unsigned long k = 0; k < length; ++k, ++c) {
             ERROR_IF(c >= total, "Internal error in getMatchPairCountHash3");
-            const std::optional<Vec<int> >& bin = (*resultBins)[c];
-            if (!bin) continue;
-            partners.assign(bin->begin(), bin->end());
+            if (!resultBins->has(static_cast<size_t>(c))) continue;
+            resultBins->partners(static_cast<size_t>(c), partners);
             std::sort(partners.begin(), partners.end());
             partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
             for (int p : partners) {

@@ -209,8 +209,6 @@ private:
     bool passesNeighborChecks(const QueryViews& query, int c, int p, const ColumnView& partner,
                               RowPairs rows);
     void storePair(int x, int y);
-    // Whether hi is among the partners that column lo's own search stored in its bin.
-    bool inForwardRun(int lo, int hi) const;
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
     void appendCorrelations(const SingleLinkage2DProgressiveFilter::ClusterList& clusters,
                             Vec<Correlation>& out) const;
@@ -265,10 +263,6 @@ private:
     mutable std::vector<const RowPairs*> rowPairsByLayout;
     unsigned long candidateTestCount;
     std::vector<unsigned long> blockMatchCounts;  // accepted pairs per block of the running search
-    // Per column: how many entries at the front of its bin its own search stored (ascending),
-    // NO_FORWARD_RUN where the bin held entries before that search.
-    static constexpr uint32_t NO_FORWARD_RUN = UINT32_MAX;
-    std::vector<uint32_t> forwardRuns;
     Vec<int> candidates;
     Vec<int> scratch;
     std::vector<unsigned int> atomStamps;  // per assembly and letter: pinned in this column

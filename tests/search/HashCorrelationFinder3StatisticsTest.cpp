@@ -34,15 +34,14 @@ struct Densities {
 
     void build(const std::vector<TestRows>& blocks, unsigned long nonGapMin = 3) {
         buildTestAlignmentFromRows(maf, blocks);
-        bins.assign(maf.getTotalLength(), std::nullopt);
+        bins.assign(maf.getTotalLength(), false);
         finder.reset(new HashCorrelationFinder3(&maf, nullptr, &bins));
         finder->setVerbose(0);
         finder->setNonGapMin(nonGapMin);
         finder->setCorrDistMin(3);
     }
     void pair(int c, int p) {
-        if (!bins[c]) bins[c].emplace();
-        bins[c]->push_back(p);
+        bins.add(c, p);
     }
     // The same areas must come from the block-by-block listing of verbose runs.
     Areas listedAreas(int split) {
@@ -195,7 +194,7 @@ struct PValues {
         tables.setMAF(&maf);
         tables.setVerbose(0);
         tables.createSearchHashTable(&maf, testAssemblies({b}), "hg18");
-        bins.assign(maf.getTotalLength(), std::nullopt);
+        bins.assign(maf.getTotalLength(), false);
         finder.reset(new HashCorrelationFinder3(&maf, &tables, &bins));
         finder->setVerbose(0);
         finder->setClusterFilterActive(false);

@@ -40,7 +40,7 @@ struct Search {
         tables.setMAF(&maf);
         tables.setVerbose(0);
         tables.createSearchHashTable(&maf, names, "hg18");
-        bins.assign(maf.getTotalLength(), Vec<int>());
+        bins.assign(maf.getTotalLength(), true);
         finder.reset(new HashCorrelationFinder3(&maf, &tables, &bins));
         finder->setVerbose(0);
         finder->setClusterFilterActive(false);
@@ -57,7 +57,7 @@ struct Search {
     // The distinct partners stored for column c.
     Vec<int> partners(int c) const {
         Vec<int> p;
-        if (bins[c]) p = *bins[c];
+        bins.partners(static_cast<size_t>(c), p);
         std::sort(p.begin(), p.end());
         p.erase(std::unique(p.begin(), p.end()), p.end());
         return p;
@@ -251,12 +251,13 @@ TEST(HashCorrelationFinder3DeathTest, MatchingModeAndAntiNeighbourModeAreChecked
 
 TEST(HashCorrelationFinder3, ResultsPassTheClusterFilterAndFlushAtTheEnd) {
     MAFAlignment maf;
-    ResultBins bins(400, Vec<int>());
-    bins[10] = Vec<int>{50, 50};  // the same partner twice counts once
-    bins[11] = Vec<int>{49};
-    bins[12] = Vec<int>{48};     // a helix on the diagonal x + y = 60
-    bins[20] = Vec<int>{300};    // alone: expires when the filter moves on
-    bins[380] = Vec<int>{390};   // alone, but still open at the end
+    ResultBins bins(400);
+    bins.add(10, 50);  // the same partner twice counts once
+    bins.add(10, 50);
+    bins.add(11, 49);
+    bins.add(12, 48);    // a helix on the diagonal x + y = 60
+    bins.add(20, 300);   // alone: expires when the filter moves on
+    bins.add(380, 390);  // alone, but still open at the end
     HashCorrelationFinder3 finder(&maf, nullptr, &bins);
     finder.setClusterCutoffAndInit(40);
     finder.setClusterFilterActive(false);
@@ -281,10 +282,10 @@ TEST(HashCorrelationFinder3, ResultsPassTheClusterFilterAndFlushAtTheEnd) {
         EXPECT_EQ(released[k].getStart(), result[k].getStart());
         EXPECT_EQ(released[k].getStop(), result[k].getStop());
     }
-    EXPECT_FALSE(bins[10].has_value());
-    EXPECT_FALSE(bins[380].has_value());
+    EXPECT_FALSE(bins.has(10));
+    EXPECT_FALSE(bins.has(380));
 
-    ResultBins empty(50, Vec<int>());
+    ResultBins empty(50);
     HashCorrelationFinder3 none(&maf, nullptr, &empty);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(none.getResults().empty());
@@ -296,8 +297,8 @@ TEST(HashCorrelationFinder3, ResultsPassTheClusterFilterAndFlushAtTheEnd) {
 TEST(HashCorrelationFinder3, RawResultsListTheBinsOfTheFirstPart) {
     Search s;
     s.build({{{"hg18", "mm8", "rn4"}, {"ACG", "CGT"}}, {{"hg18", "mm8"}, {"AC", "GT"}}});
-    s.bins[0] = Vec<int>{3};
-    s.bins[1].reset();
+    s.bins.add(0, 3);
+    s.bins.release(1);
     std::ostringstream all, first;
     s.finder->writeRawResults(all, 4);
     EXPECT_EQ(all.str(), "1 ( 1,1,1 ) : 4 ( 2 ) hg18_mm8 ; \n2 no hits.\n3 ( 3,2,1 ) : \n"
@@ -325,7 +326,7 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
         return MAFAlignmentTools::isColumnPairAlmostComplementary(s.maf, i, j, 0.5, 0.2,
                                                                   mode.matching, bpMin);
     };
-    ResultBins expected(length, Vec<int>());
+    ResultBins expected(length);
     *matchCount = 0;
     std::vector<int> hits(length);
     for (int c = 0; c < length; ++c) {
@@ -368,7 +369,7 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
                 if (mode.anti == 2 && (up || down)) continue;
             }
             ++*matchCount;
-            expected[std::min(c, p)]->push_back(std::max(c, p));
+            expected.add(std::min(c, p), std::max(c, p));
         }
     }
     return expected;
@@ -382,7 +383,7 @@ size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
     s.tables.setMAF(&s.maf);
     s.tables.setVerbose(0);
     s.tables.createSearchHashTable(&s.maf, names, reference);
-    s.bins.assign(s.maf.getTotalLength(), Vec<int>());
+    s.bins.assign(s.maf.getTotalLength(), true);
     s.finder.reset(new HashCorrelationFinder3(&s.maf, &s.tables, &s.bins));
     s.finder->setVerbose(0);
     s.finder->setClusterFilterActive(false);
@@ -396,7 +397,8 @@ size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
     ResultBins expected = bruteForcePairs(s, reference, nonGapMin, &count, mode);
     size_t found = 0;
     for (int c = 0; c < s.maf.getTotalLength(); ++c) {
-        Vec<int> want = *expected[c];
+        Vec<int> want;
+        expected.partners(static_cast<size_t>(c), want);
         std::sort(want.begin(), want.end());
         want.erase(std::unique(want.begin(), want.end()), want.end());
         EXPECT_EQ(s.partners(c), want) << "mode " << ambiguityMode << " column " << c

@@ -1,0 +1,89 @@
+// tests/search/ResultBinsTest.cpp
+#include "search/ResultBins.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+Vec<int> partnersOf(const ResultBins& bins, size_t i) {
+    Vec<int> out;
+    bins.partners(i, out);
+    return out;
+}
+}  // namespace
+
+// Packed runs must give back exactly what was stored and find every member: run lengths around
+// the block size, gaps from 0 (repeats) to beyond 4 bytes of differences, ids up to INT_MAX.
+TEST(ResultBins, PackedRunsGiveBackTheirIdsAndFindThem) {
+    struct Case { size_t n; int gapMax; int first; } cases[] = {
+        {1, 10, 5},        {31, 3, 0},      {32, 100, 7},     {33, 20000, 100},
+        {64, 0, 42},       {65, 1, 9},      {1000, 300, 11},  {500, 1 << 22, 1},
+        {40, 50000000, 0}, {3, 1, 2147483640},
+    };
+    std::mt19937 rng(17);
+    for (const Case& c : cases) {
+        Vec<int> ids;
+        long v = c.first;
+        for (size_t k = 0; k < c.n; ++k) {
+            ids.push_back(static_cast<int>(v));
+            if (c.gapMax > 0) v = std::min<long>(v + rng() % (c.gapMax + 1), 2147483647L);
+        }
+        ResultBins bins(3, false);
+        bins.setRun(1, ids.data(), ids.size());
+        EXPECT_TRUE(bins.has(1));
+        EXPECT_FALSE(bins.has(0));
+        EXPECT_EQ(bins.count(1), c.n);
+        EXPECT_EQ(partnersOf(bins, 1), ids) << "n " << c.n << " gaps " << c.gapMax;
+        for (int x : ids) EXPECT_TRUE(bins.inRun(1, x)) << x;
+        // Every id between and around the members is found only when it is one.
+        const long lo = std::max<long>(0, ids.front() - 2);
+        const long hi = std::min<long>(ids.back() + 2L, 2147483647L);
+        for (long x = lo; x <= hi && x - lo < 4000; ++x)
+            EXPECT_EQ(bins.inRun(1, static_cast<int>(x)),
+                      std::binary_search(ids.begin(), ids.end(), static_cast<int>(x)))
+                << "n " << c.n << " x " << x;
+        for (int k = 0; k < 200; ++k) {
+            const int x = static_cast<int>(rng() % 2147483647u);
+            EXPECT_EQ(bins.inRun(1, x), std::binary_search(ids.begin(), ids.end(), x));
+        }
+    }
+}
+
+// Pairs stored one by one follow the run, keep their order, count, and are found; only the run
+// answers inRun. Sorting merges both; giving a bin back makes it absent.
+TEST(ResultBins, PlainEntriesFollowTheRunAndSortMergesThem) {
+    ResultBins bins(10);
+    EXPECT_TRUE(bins.has(4));
+    const int run[] = {20, 30, 40};
+    bins.setRun(4, run, 3);
+    bins.add(4, 35);
+    bins.add(4, 25);
+    bins.add(4, 30);
+    EXPECT_EQ(partnersOf(bins, 4), (Vec<int>{20, 30, 40, 35, 25, 30}));
+    EXPECT_EQ(bins.count(4), 6u);
+    EXPECT_TRUE(bins.contains(4, 25));
+    EXPECT_FALSE(bins.inRun(4, 25));
+    EXPECT_TRUE(bins.inRun(4, 40));
+    EXPECT_FALSE(bins.contains(4, 26));
+
+    ResultBins copy = bins;
+    EXPECT_TRUE(copy == bins);
+    bins.sortBin(4);
+    EXPECT_EQ(partnersOf(bins, 4), (Vec<int>{20, 25, 30, 30, 35, 40}));
+    EXPECT_FALSE(copy == bins);
+    EXPECT_EQ(partnersOf(copy, 4), (Vec<int>{20, 30, 40, 35, 25, 30}));
+
+    bins.add(7, 9);
+    bins.add(7, 8);
+    bins.sortBin(7);
+    EXPECT_EQ(partnersOf(bins, 7), (Vec<int>{8, 9}));
+
+    EXPECT_GT(bins.release(4), 0u);
+    EXPECT_FALSE(bins.has(4));
+    EXPECT_TRUE(partnersOf(bins, 4).empty());
+    EXPECT_EQ(bins.count(4), 0u);
+    bins.clear();
+    EXPECT_EQ(bins.size(), 0u);
+}
