@@ -906,18 +906,53 @@ SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() con
     return filter;
 }
 
-void HashCorrelationFinder3::appendCorrelations(
-    const SingleLinkage2DProgressiveFilter::ClusterList& clusters, Vec<Correlation>& out) const {
+namespace {
+// The filtered pairs in blocks of plain ints until their count is known. A list of correlations
+// grown one by one would double now and then, and on a chromosome its last step would hold the
+// old and the new list, gigabytes each, next to the bins not yet read.
+class PairBlocks {
+public:
+    void add(int a, int b) {
+        if (blocks.empty() || blocks.back().size() == BLOCK) {
+            blocks.emplace_back();
+            blocks.back().reserve(BLOCK);
+        }
+        blocks.back().push_back(std::make_pair(a, b));
+        ++count;
+    }
+    // The pairs as correlations (smaller index first), in the order added; empties the blocks.
+    Vec<Correlation> take() {
+        Vec<Correlation> out;
+        out.reserve(count);
+        for (std::vector<std::pair<int, int> >& block : blocks) {
+            for (const std::pair<int, int>& pair : block)
+                out.push_back(Correlation(std::min(pair.first, pair.second),
+                                          std::max(pair.first, pair.second)));
+            std::vector<std::pair<int, int> >().swap(block);
+        }
+        blocks.clear();
+        count = 0;
+        return out;
+    }
+
+private:
+    static const size_t BLOCK = size_t(1) << 20;
+    std::vector<std::vector<std::pair<int, int> > > blocks;
+    size_t count = 0;
+};
+
+void addPairs(const SingleLinkage2DProgressiveFilter::ClusterList& clusters, PairBlocks& out) {
     for (const Vec<std::pair<int, int> >& cluster : clusters)
-        for (const std::pair<int, int>& pair : cluster)
-            out.push_back(Correlation(std::min(pair.first, pair.second),
-                                      std::max(pair.first, pair.second)));
+        for (const std::pair<int, int>& pair : cluster) out.add(pair.first, pair.second);
 }
+}  // namespace
 
 Vec<Correlation> HashCorrelationFinder3::getResults() {
     SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
-    Vec<Correlation> result;
+    PairBlocks kept;
     unsigned long count = 0;
+    // The isolation tests read the bins beside the current one.
+    const bool release = releaseBinsWithResults && !removeIsolated;
     // Bins given back are handed to the system every so often, so that the growing correlations
     // can take their place.
     const size_t releaseStep = size_t(256) << 20;
@@ -925,7 +960,7 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
     Vec<int> bin;
     for (size_t i = 0; i < resultBins->size(); ++i) {
         if (!resultBins->has(i)) continue;
-        if (!releaseBinsWithResults) resultBins->sortBin(i);  // bins stay sorted for later readers
+        if (!release) resultBins->sortBin(i);  // bins stay sorted for later readers
         resultBins->partners(i, bin);
         std::sort(bin.begin(), bin.end());
         const int col = static_cast<int>(i);
@@ -937,13 +972,13 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
                             (stemLengthMin == 2 && !isCorrelationIsolated2(col, p));
                 if (!keep) continue;
             }
-            if (filter.getPc() != col) appendCorrelations(filter.movePc(col), result);
+            if (filter.getPc() != col) addPairs(filter.movePc(col), kept);
             filter.add(p);
             ++count;
         }
         // The correlations grow as the bins are read: giving each bin back keeps the two from
         // needing their memory at the same time.
-        if (releaseBinsWithResults) {
+        if (release) {
             freedBytes += resultBins->release(i);
             if (freedBytes >= releaseStep) {
                 releaseFreeMemory();
@@ -951,7 +986,8 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
             }
         }
     }
-    appendCorrelations(filter.flushAll(), result);
+    addPairs(filter.flushAll(), kept);
+    Vec<Correlation> result = kept.take();
     std::cout << "# Number of unfiltered alignment column pairs: " << count
               << ". Count after applying cluster filter:" << result.size() << std::endl;
     return result;

@@ -210,8 +210,6 @@ private:
                               RowPairs rows);
     void storePair(int x, int y);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
-    void appendCorrelations(const SingleLinkage2DProgressiveFilter::ClusterList& clusters,
-                            Vec<Correlation>& out) const;
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
     void writeRejectedPair(int c, int p) const;
     // Reports a column with n candidates, above searchColumnMax, and counts them.

@@ -2,7 +2,9 @@
 #include "stems/CorrelationTools.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -16,13 +18,96 @@ inline uint64_t pairKey(int a, int b) {
 }
 
 // Pair keys with the score of their first correlation, sorted by key. A chromosome can give
-// 10^8 correlations: a sorted array costs 16 bytes each, a node-based map several times that.
-// The pairs of one smaller index form a row; where the indices are positions of one chromosome,
-// an offset per position finds the row at once, so a lookup touches one or two cache lines
-// instead of bisecting the whole array.
+// 10^8 correlations and more, so the table is kept small: where the smaller indices are positions
+// of one chromosome, the pairs of one smaller index form a row found through an offset per
+// position, and each pair takes only its larger index (4 bytes), plus its score when the scores
+// differ (the search gives them all the same). A lookup touches one or two cache lines. Scattered
+// indices fall back to one sorted array of full keys.
 class ScoreTable {
 public:
     explicit ScoreTable(const Vec<Correlation>& correlations) {
+        if (correlations.empty()) return;
+        uniformScore = correlations.front().getScore();
+        int low = INT_MAX, high = INT_MIN;
+        for (const Correlation& c : correlations) {
+            if (!sameBits(c.getScore(), uniformScore)) uniform = false;
+            const int row = std::min(c.getStart(), c.getStop());
+            low = std::min(low, row);
+            high = std::max(high, row);
+        }
+        const uint64_t rows = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
+        if (rows <= 4 * static_cast<uint64_t>(correlations.size()) + 4096)
+            buildRows(correlations, low, rows);
+        else
+            buildKeys(correlations);
+    }
+
+    const double* find(int a, int b) const {
+        if (rowBegin.empty()) return findKey(pairKey(a, b));
+        if (b < a) std::swap(a, b);
+        const int64_t row = static_cast<int64_t>(a) - firstRow;
+        if (row < 0 || static_cast<uint64_t>(row) + 1 >= rowBegin.size()) return nullptr;
+        const int* first = seconds.data() + rowBegin[row];
+        const int* last = seconds.data() + rowBegin[row + 1];
+        const int* it = std::lower_bound(first, last, b);
+        if (it == last || *it != b) return nullptr;
+        return uniform ? &uniformScore : &scores[it - seconds.data()];
+    }
+
+private:
+    struct Entry {
+        uint64_t key;
+        double score;
+    };
+
+    // Bit for bit, so that -0.0 and NaN scores keep their own values.
+    static bool sameBits(double a, double b) {
+        uint64_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
+
+    void buildRows(const Vec<Correlation>& correlations, int low, uint64_t rows) {
+        firstRow = low;
+        rowBegin.assign(rows + 1, 0);
+        for (const Correlation& c : correlations)
+            ++rowBegin[std::min(c.getStart(), c.getStop()) - firstRow + 1];
+        for (uint64_t r = 0; r < rows; ++r) rowBegin[r + 1] += rowBegin[r];
+        // Filled row by row in input order, so that of equal pairs the first one's score is
+        // found first once each row is sorted stably.
+        std::vector<uint64_t> next(rowBegin.begin(), rowBegin.end() - 1);
+        seconds.resize(correlations.size());
+        if (!uniform) scores.resize(correlations.size());
+        for (const Correlation& c : correlations) {
+            const uint64_t at = next[std::min(c.getStart(), c.getStop()) - firstRow]++;
+            seconds[at] = std::max(c.getStart(), c.getStop());
+            if (!uniform) scores[at] = c.getScore();
+        }
+        std::vector<uint64_t>().swap(next);
+        std::vector<std::pair<int, double> > row;
+        for (uint64_t r = 0; r < rows; ++r) {
+            int* first = seconds.data() + rowBegin[r];
+            int* last = seconds.data() + rowBegin[r + 1];
+            if (uniform) {
+                std::sort(first, last);
+                continue;
+            }
+            row.clear();
+            for (int* x = first; x != last; ++x)
+                row.push_back(std::make_pair(*x, scores[x - seconds.data()]));
+            std::stable_sort(row.begin(), row.end(),
+                             [](const std::pair<int, double>& x, const std::pair<int, double>& y) {
+                                 return x.first < y.first;
+                             });
+            for (size_t k = 0; k < row.size(); ++k) {
+                first[k] = row[k].first;
+                scores[first + k - seconds.data()] = row[k].second;
+            }
+        }
+    }
+
+    void buildKeys(const Vec<Correlation>& correlations) {
         entries.reserve(correlations.size());
         for (const Correlation& c : correlations)
             entries.push_back(Entry{pairKey(c.getStart(), c.getStop()), c.getScore()});
@@ -32,37 +117,21 @@ public:
         entries.erase(std::unique(entries.begin(), entries.end(),
                                   [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                       entries.end());
-        if (entries.empty()) return;
-        firstRow = entries.front().key >> 32;
-        const uint64_t rows = (entries.back().key >> 32) - firstRow + 1;
-        if (rows > 4 * static_cast<uint64_t>(entries.size()) + 4096) return;  // scattered rows
-        rowBegin.assign(rows + 1, 0);
-        for (const Entry& e : entries) ++rowBegin[(e.key >> 32) - firstRow + 1];
-        for (uint64_t r = 0; r < rows; ++r) rowBegin[r + 1] += rowBegin[r];
     }
 
-    const double* find(int a, int b) const {
-        const uint64_t key = pairKey(a, b);
-        auto first = entries.begin(), last = entries.end();
-        if (!rowBegin.empty()) {
-            const uint64_t row = key >> 32;
-            if (row < firstRow || row - firstRow + 1 >= rowBegin.size()) return nullptr;
-            first = entries.begin() + rowBegin[row - firstRow];
-            last = entries.begin() + rowBegin[row - firstRow + 1];
-        }
-        auto it = std::lower_bound(first, last, key,
+    const double* findKey(uint64_t key) const {
+        auto it = std::lower_bound(entries.begin(), entries.end(), key,
                                    [](const Entry& e, uint64_t k) { return e.key < k; });
-        return it != last && it->key == key ? &it->score : nullptr;
+        return it != entries.end() && it->key == key ? &it->score : nullptr;
     }
 
-private:
-    struct Entry {
-        uint64_t key;
-        double score;
-    };
-    std::vector<Entry> entries;
-    uint64_t firstRow = 0;
+    bool uniform = true;
+    double uniformScore = 0.0;
+    int64_t firstRow = 0;
     std::vector<uint64_t> rowBegin;  // empty when the rows are too scattered for an offset each
+    std::vector<int> seconds;        // per row, ascending
+    std::vector<double> scores;      // beside seconds, unless uniform
+    std::vector<Entry> entries;      // the scattered case
 };
 
 // stopStep is -1 for regular stems (the partner moves down) and +1 for forward ones.
