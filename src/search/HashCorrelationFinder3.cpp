@@ -533,7 +533,17 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
         // it is unless an earlier search of the same columns filled it.
         const bool ownRun = once && resultBins->count(static_cast<size_t>(c)) == 0;
         forward.clear();
-        for (int p : partners) {
+        // The partners below c look c up in their own packed runs, one random bin each: their
+        // bins and then the heads of their runs are loaded a few lookups ahead.
+        const size_t below = once ? static_cast<size_t>(std::lower_bound(partners.begin(),
+                                                                         partners.end(), c) -
+                                                        partners.begin())
+                                  : 0;
+        for (size_t k = 0; k < std::min<size_t>(below, 8); ++k) resultBins->prefetchBin(partners[k]);
+        for (size_t k = 0; k < partners.size(); ++k) {
+            const int p = partners[k];
+            if (k + 8 < below) resultBins->prefetchBin(partners[k + 8]);
+            if (k + 4 < below) resultBins->prefetchRun(partners[k + 4]);
             if (p == c) continue;
             if (!clusterFilter.isActive()) {
                 if (ownRun && p > c)

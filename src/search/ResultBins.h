@@ -36,6 +36,12 @@ public:
     // Whether hi is among the entries setRun stored in bin lo.
     bool inRun(int lo, int hi) const;
     bool contains(int lo, int hi) const;
+    // Start loading what inRun(lo, ...) reads: the bin, and (once the bin is in) its run's head.
+    void prefetchBin(int lo) const { __builtin_prefetch(&bins[static_cast<size_t>(lo)]); }
+    void prefetchRun(int lo) const {
+        const uint8_t* run = bins[static_cast<size_t>(lo)].run.get();
+        if (run) __builtin_prefetch(run);
+    }
     // The entries of bin i in the order they were stored (the run first).
     void partners(size_t i, Vec<int>& out) const;
     // Orders the entries of bin i ascending (equal ids stay), as partners then gives them.
