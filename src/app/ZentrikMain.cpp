@@ -379,7 +379,12 @@ int ZentrikMain::run() {
         multi, densities);
     clusterTimer.stop();
     totalTimer.stop();
-    if (resultFile.is_open()) resultFile.close();
+    if (resultFile.is_open()) {
+        resultFile.close();
+        // The table is written in large pieces; a full disk shows only here, and a cut table
+        // must not pass for a complete one.
+        ERROR_IF(resultFile.fail(), "Error writing result file " << outFileName);
+    }
     std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
               << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
               << " Clustering: " << clusterTimer << std::endl;

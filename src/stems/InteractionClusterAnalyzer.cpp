@@ -32,7 +32,8 @@ void writeTableLine(std::ostream& os, const std::string& chrom, const IntervallI
         if (k > 0) os << ";";
         os << stem.getStart() + 1 << "," << stem.getStop() + 1 << "," << stem.getLength();
     }
-    os << std::endl;
+    // No flush per line: a chromosome gives tens of millions of lines, each flush a system call.
+    os << '\n';
 }
 
 // Calls visit(cluster) for every cluster of the stems, in the order clusterStemsFast lists
