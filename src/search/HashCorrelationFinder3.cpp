@@ -539,7 +539,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                                                                          partners.end(), c) -
                                                         partners.begin())
                                   : 0;
-        for (size_t k = 0; k < std::min<size_t>(below, 8); ++k) resultBins->prefetchBin(partners[k]);
+        for (size_t k = 0; k < std::min<size_t>(below, 8); ++k)
+            resultBins->prefetchBin(partners[k]);
         for (size_t k = 0; k < partners.size(); ++k) {
             const int p = partners[k];
             if (k + 8 < below) resultBins->prefetchBin(partners[k + 8]);

@@ -89,7 +89,8 @@ public:
     virtual void setDefaultValues();
     virtual void setRemoveIsolated(bool mode);
     // With true, getResults empties each bin once it has read it (nothing may read the bins
-    // afterwards, and a second call finds none); off by default.
+    // afterwards, and a second call finds none), unless isolated pairs are removed, which reads
+    // the bins beside the current one; off by default.
     virtual void setReleaseBinsWithResults(bool release);
     virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
     // Searchable column pairs per assembly hash: inside and between all blocks, or (split) only
