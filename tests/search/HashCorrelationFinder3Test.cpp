@@ -294,6 +294,30 @@ TEST(HashCorrelationFinder3, ResultsPassTheClusterFilterAndFlushAtTheEnd) {
               "filter:0\n");
 }
 
+// Removing isolated pairs reads the bins beside the current one, so they are kept even when
+// the bins are to be given back while reading.
+TEST(HashCorrelationFinder3, IsolatedPairsAreJudgedWithTheBinsBeside) {
+    MAFAlignment maf;
+    for (bool release : {false, true}) {
+        ResultBins bins(400);
+        bins.add(10, 50);  // two-pair helix: (10, 50), (11, 49)
+        bins.add(11, 49);
+        bins.add(20, 300);  // isolated
+        HashCorrelationFinder3 finder(&maf, nullptr, &bins);
+        finder.setClusterCutoffAndInit(40);
+        finder.setClusterFilterActive(false);
+        finder.setClusterFilterSizeMin(2);
+        finder.setStemLengthMin(2);
+        finder.setRemoveIsolated(true);
+        finder.setReleaseBinsWithResults(release);
+        testing::internal::CaptureStdout();
+        const Vec<Correlation> result = finder.getResults();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(result.size(), 2u) << "release " << release;
+        EXPECT_EQ(result[0].getStart() + result[1].getStart(), 21);
+    }
+}
+
 TEST(HashCorrelationFinder3, RawResultsListTheBinsOfTheFirstPart) {
     Search s;
     s.build({{{"hg18", "mm8", "rn4"}, {"ACG", "CGT"}}, {{"hg18", "mm8"}, {"AC", "GT"}}});
