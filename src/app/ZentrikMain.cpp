@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <utility>
 
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
@@ -302,19 +303,17 @@ int ZentrikMain::run() {
             std::cout << "# Converting found correlations into reverse-matching (not "
                          "complementary) stems:"
                       << std::endl;
-        stems = CorrelationTools::convertCorrelationsToStems(correlations, stemDistanceMin,
-                                                             stemLengthMin);
+        stems = CorrelationTools::convertCorrelationsToStems(std::move(correlations),
+                                                             stemDistanceMin, stemLengthMin);
     } else {
         std::cout << "# Due to chosen mode (reverse: " << 0
                   << " complement: " << (complementMode ? 1 : 0)
                   << ") , cannot convert found correlations into regular reverse-complement "
                      "stems, using instead \"forward\" regions:"
                   << std::endl;
-        stems = CorrelationTools::convertCorrelationsToForwardStems(correlations, stemDistanceMin,
-                                                                    stemLengthMin);
+        stems = CorrelationTools::convertCorrelationsToForwardStems(std::move(correlations),
+                                                                    stemDistanceMin, stemLengthMin);
     }
-    // Only the stems are read from here on; on a large chromosome the correlations take gigabytes.
-    Vec<Correlation>().swap(correlations);
     if (pValueMode) {
         if (verbose > 0) std::cout << "# Computing E-values..." << std::endl;
         if (reverseMode)

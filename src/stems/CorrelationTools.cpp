@@ -17,29 +17,61 @@ inline uint64_t pairKey(int a, int b) {
            (static_cast<uint32_t>(b) ^ 0x80000000u);
 }
 
+// The correlations as the conversion reads them: 8 bytes a pair (a correlation takes 24), and a
+// score each only where the scores differ (the search gives them all the same).
+struct PairList {
+    std::vector<std::pair<int, int> > pairs;  // (start, stop) as given
+    std::vector<double> scores;               // beside pairs, empty when all are uniformScore
+    double uniformScore = 0.0;
+
+    double score(size_t k) const { return scores.empty() ? uniformScore : scores[k]; }
+};
+
+// Bit for bit, so that -0.0 and NaN scores keep their own values.
+bool sameBits(double a, double b) {
+    uint64_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+PairList compact(const Vec<Correlation>& correlations) {
+    PairList list;
+    list.pairs.reserve(correlations.size());
+    for (const Correlation& c : correlations) list.pairs.emplace_back(c.getStart(), c.getStop());
+    if (correlations.empty()) return list;
+    list.uniformScore = correlations.front().getScore();
+    for (const Correlation& c : correlations) {
+        if (sameBits(c.getScore(), list.uniformScore)) continue;
+        list.scores.reserve(correlations.size());
+        for (const Correlation& d : correlations) list.scores.push_back(d.getScore());
+        break;
+    }
+    return list;
+}
+
 // Pair keys with the score of their first correlation, sorted by key. A chromosome can give
 // 10^8 correlations and more, so the table is kept small: where the smaller indices are positions
 // of one chromosome, the pairs of one smaller index form a row found through an offset per
 // position, and each pair takes only its larger index (4 bytes), plus its score when the scores
-// differ (the search gives them all the same). A lookup touches one or two cache lines. Scattered
-// indices fall back to one sorted array of full keys.
+// differ. A lookup touches one or two cache lines. Scattered indices fall back to one sorted
+// array of full keys.
 class ScoreTable {
 public:
-    explicit ScoreTable(const Vec<Correlation>& correlations) {
-        if (correlations.empty()) return;
-        uniformScore = correlations.front().getScore();
+    explicit ScoreTable(const PairList& list) : uniform(list.scores.empty()) {
+        if (list.pairs.empty()) return;
+        uniformScore = list.uniformScore;
         int low = INT_MAX, high = INT_MIN;
-        for (const Correlation& c : correlations) {
-            if (!sameBits(c.getScore(), uniformScore)) uniform = false;
-            const int row = std::min(c.getStart(), c.getStop());
+        for (const std::pair<int, int>& pair : list.pairs) {
+            const int row = std::min(pair.first, pair.second);
             low = std::min(low, row);
             high = std::max(high, row);
         }
         const uint64_t rows = static_cast<uint64_t>(static_cast<int64_t>(high) - low) + 1;
-        if (rows <= 4 * static_cast<uint64_t>(correlations.size()) + 4096)
-            buildRows(correlations, low, rows);
+        if (rows <= 4 * static_cast<uint64_t>(list.pairs.size()) + 4096)
+            buildRows(list, low, rows);
         else
-            buildKeys(correlations);
+            buildKeys(list);
     }
 
     const double* find(int a, int b) const {
@@ -60,29 +92,22 @@ private:
         double score;
     };
 
-    // Bit for bit, so that -0.0 and NaN scores keep their own values.
-    static bool sameBits(double a, double b) {
-        uint64_t x, y;
-        std::memcpy(&x, &a, sizeof x);
-        std::memcpy(&y, &b, sizeof y);
-        return x == y;
-    }
-
-    void buildRows(const Vec<Correlation>& correlations, int low, uint64_t rows) {
+    void buildRows(const PairList& list, int low, uint64_t rows) {
         firstRow = low;
         rowBegin.assign(rows + 1, 0);
-        for (const Correlation& c : correlations)
-            ++rowBegin[std::min(c.getStart(), c.getStop()) - firstRow + 1];
+        for (const std::pair<int, int>& pair : list.pairs)
+            ++rowBegin[std::min(pair.first, pair.second) - firstRow + 1];
         for (uint64_t r = 0; r < rows; ++r) rowBegin[r + 1] += rowBegin[r];
         // Filled row by row in input order, so that of equal pairs the first one's score is
         // found first once each row is sorted stably.
         std::vector<uint64_t> next(rowBegin.begin(), rowBegin.end() - 1);
-        seconds.resize(correlations.size());
-        if (!uniform) scores.resize(correlations.size());
-        for (const Correlation& c : correlations) {
-            const uint64_t at = next[std::min(c.getStart(), c.getStop()) - firstRow]++;
-            seconds[at] = std::max(c.getStart(), c.getStop());
-            if (!uniform) scores[at] = c.getScore();
+        seconds.resize(list.pairs.size());
+        if (!uniform) scores.resize(list.pairs.size());
+        for (size_t k = 0; k < list.pairs.size(); ++k) {
+            const std::pair<int, int>& pair = list.pairs[k];
+            const uint64_t at = next[std::min(pair.first, pair.second) - firstRow]++;
+            seconds[at] = std::max(pair.first, pair.second);
+            if (!uniform) scores[at] = list.scores[k];
         }
         std::vector<uint64_t>().swap(next);
         std::vector<std::pair<int, double> > row;
@@ -107,10 +132,11 @@ private:
         }
     }
 
-    void buildKeys(const Vec<Correlation>& correlations) {
-        entries.reserve(correlations.size());
-        for (const Correlation& c : correlations)
-            entries.push_back(Entry{pairKey(c.getStart(), c.getStop()), c.getScore()});
+    void buildKeys(const PairList& list) {
+        entries.reserve(list.pairs.size());
+        for (size_t k = 0; k < list.pairs.size(); ++k)
+            entries.push_back(
+                Entry{pairKey(list.pairs[k].first, list.pairs[k].second), list.score(k)});
         // Stable, so that of equal keys the first correlation's score stays in front.
         std::stable_sort(entries.begin(), entries.end(),
                          [](const Entry& a, const Entry& b) { return a.key < b.key; });
@@ -125,7 +151,7 @@ private:
         return it != entries.end() && it->key == key ? &it->score : nullptr;
     }
 
-    bool uniform = true;
+    bool uniform;
     double uniformScore = 0.0;
     int64_t firstRow = 0;
     std::vector<uint64_t> rowBegin;  // empty when the rows are too scattered for an offset each
@@ -135,19 +161,18 @@ private:
 };
 
 // stopStep is -1 for regular stems (the partner moves down) and +1 for forward ones.
-Vec<Stem> convert(const Vec<Correlation>& correlations, int distanceMin, int lengthMin,
-                  int stopStep) {
-    const ScoreTable scores(correlations);
+Vec<Stem> convert(const PairList& list, int distanceMin, int lengthMin, int stopStep) {
+    const ScoreTable scores(list);
     // A stem starts at one correlation at most: room for all is reserved once, and the pages a
     // large list does not fill are never touched, so they take no memory.
     Vec<Stem> stems;
-    stems.reserve(correlations.size());
-    for (const Correlation& c : correlations) {
-        const int start = c.getStart();
-        const int stop = c.getStop();
+    stems.reserve(list.pairs.size());
+    for (size_t n = 0; n < list.pairs.size(); ++n) {
+        const int start = list.pairs[n].first;
+        const int stop = list.pairs[n].second;
         if (distanceMin >= 1 && stop - start < distanceMin) continue;
         if (scores.find(start - 1, stop - stopStep) != nullptr) continue;  // not outermost
-        double energy = c.getScore();
+        double energy = list.score(n);
         int k = 1;
         for (;;) {
             const double* score = scores.find(start + k, stop + stopStep * k);
@@ -160,14 +185,31 @@ Vec<Stem> convert(const Vec<Correlation>& correlations, int distanceMin, int len
     return stems;
 }
 
+// The correlations are read once into the pair list and then given back.
+PairList take(Vec<Correlation>&& correlations) {
+    PairList list = compact(correlations);
+    Vec<Correlation>().swap(correlations);
+    return list;
+}
+
 }  // namespace
 
 Vec<Stem> CorrelationTools::convertCorrelationsToStems(const Vec<Correlation>& correlations,
                                                        int distanceMin, int lengthMin) {
-    return convert(correlations, distanceMin, lengthMin, -1);
+    return convert(compact(correlations), distanceMin, lengthMin, -1);
 }
 
 Vec<Stem> CorrelationTools::convertCorrelationsToForwardStems(
     const Vec<Correlation>& correlations, int distanceMin, int lengthMin) {
-    return convert(correlations, distanceMin, lengthMin, +1);
+    return convert(compact(correlations), distanceMin, lengthMin, +1);
+}
+
+Vec<Stem> CorrelationTools::convertCorrelationsToStems(Vec<Correlation>&& correlations,
+                                                       int distanceMin, int lengthMin) {
+    return convert(take(std::move(correlations)), distanceMin, lengthMin, -1);
+}
+
+Vec<Stem> CorrelationTools::convertCorrelationsToForwardStems(Vec<Correlation>&& correlations,
+                                                              int distanceMin, int lengthMin) {
+    return convert(take(std::move(correlations)), distanceMin, lengthMin, +1);
 }

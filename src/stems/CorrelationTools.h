@@ -17,4 +17,10 @@ public:
     // Forward stems: runs (start + k, stop + k); otherwise as above.
     static Vec<Stem> convertCorrelationsToForwardStems(const Vec<Correlation>& correlations,
                                                        int distanceMin, int lengthMin);
+    // The same, emptying correlations once they are read: a chromosome's correlations take
+    // gigabytes, and the stems made from them need the room.
+    static Vec<Stem> convertCorrelationsToStems(Vec<Correlation>&& correlations, int distanceMin,
+                                                int lengthMin);
+    static Vec<Stem> convertCorrelationsToForwardStems(Vec<Correlation>&& correlations,
+                                                       int distanceMin, int lengthMin);
 };

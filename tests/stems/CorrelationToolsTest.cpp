@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stems/CorrelationTools.h"
@@ -137,6 +138,17 @@ TEST(CorrelationTools, RandomCorrelationsConvertAsTheRulesSay) {
                 const Vec<Stem> wantRegular = modelStems(input, distanceMin, lengthMin, -1);
                 const Vec<Stem> wantForward = modelStems(input, distanceMin, lengthMin, +1);
                 EXPECT_EQ(describe(regular), describe(wantRegular)) << "round " << round;
+                // The consuming forms give the same and leave the correlations empty.
+                Vec<Correlation> copy = input;
+                EXPECT_EQ(describe(CorrelationTools::convertCorrelationsToStems(
+                              std::move(copy), distanceMin, lengthMin)),
+                          describe(wantRegular));
+                EXPECT_TRUE(copy.empty());
+                copy = input;
+                EXPECT_EQ(describe(CorrelationTools::convertCorrelationsToForwardStems(
+                              std::move(copy), distanceMin, lengthMin)),
+                          describe(wantForward));
+                EXPECT_TRUE(copy.empty());
                 EXPECT_EQ(describe(forward), describe(wantForward)) << "round " << round;
                 ASSERT_EQ(regular.size(), wantRegular.size());
                 for (size_t s = 0; s < regular.size(); ++s)
