@@ -1,7 +1,6 @@
 // src/stems/SingleLinkage2DProgressiveFilter.h
 #pragma once
 #include <iosfwd>
-#include <unordered_map>
 #include <utility>
 #include "util/Vec.h"
 
@@ -56,42 +55,80 @@ public:
     virtual void setDelayOrigin(int value);
 
 private:
-    // A held cluster: its pairs (y ascending), the slot that holds it and its place there.
-    struct Cluster {
+    // A held cluster is a record in the list of its slot: its pair count (negated once the
+    // cluster has moved on to slot 0), its spill index or -1, then, without a spill, its xs and
+    // its ys, y ascending. The records follow each other in arrival order, so an expiring slot
+    // is read straight through and a pair that joins a small cluster reads a few words.
+    static const int RECORD_PAIRS_MAX = 16;  // more pairs go to a spill list
+    struct Spill {
         Vec<int> xs;
         Vec<int> ys;
-        int slot;            // slot id (see offset), -1 when the cluster is no longer held
-        unsigned long seq;   // order of its last arrival in slot 0; a slot lists by this
     };
-    // One line of a slot's list: stale once its cluster has moved on or is gone.
+    struct Slot {
+        Vec<int> records;  // the words past used are room kept for more records
+        size_t used = 0;
+        size_t live = 0;       // records that have not moved on
+        size_t liveWords = 0;  // the words they take
+    };
+    // A cluster as a y bucket sees it: its y range, to test its reach without reading the
+    // record, and where the record is, which also ranks it (slot position, then arrival).
     struct Entry {
-        int cluster;
-        unsigned long seq;
+        int yMin;
+        int yMax;
+        int slot;
+        int record;      // offset of the record in the slot's list
+        unsigned epoch;  // live while it is the slot's epoch; 0 for an unused entry
+    };
+    static const int BUCKET_ENTRIES = 3;
+    struct alignas(64) Bucket {
+        Entry entries[BUCKET_ENTRIES];
+        int overflow;  // index in overflows when the entries did not fit, else -1
     };
 
-    bool passes(const Vec<int>& xs, const Vec<int>& ys) const;
+    static size_t recordWords(const int* record);
+    const int* xsOf(const int* record) const;
+    const int* ysOf(const int* record) const;
+    // Room for a record of words at the end of slot 0's list; keepInSlot0 then takes it.
+    int* roomInSlot0(size_t words);
+    int keepInSlot0(size_t words);
+    bool passes(const int* xs, const int* ys, size_t count);
+    bool isLive(const Entry& entry) const;
     long bucketOf(long y) const;
-    void indexBuckets(int id, long firstBucket, long lastBucket);
-    Vec<int>* findBucket(long bucket, bool create);
-    void release(int id);
-    void appendToSlot0(int id);
+    long lastBucketOf(int yMin, int yMax) const;
+    Bucket& bucketAt(long bucket);
+    static bool covers(long bucket, long first, long last, long tableSize);
+    void addEntry(Bucket& bucket, const Entry& entry);
+    Entry* findEntry(Bucket& bucket, int slot, int record);
+    void removeEntry(Bucket& bucket, int slot, int record);
+    void indexRecord(int slot, int record);
+    void rebuildTable(size_t tableSize);
+    void compactSlot(int slot);
     int positionOf(int slot) const;
 
     bool active;
     bool checkDiagonalMode;
     unsigned long clusterCount;
     // The slots are kept in place and turned by an offset: the slot at position p has the id
-    // (offset + p) % size. A slot lists its clusters in arrival order; a y bucket lists every
-    // held cluster whose reach [smallest y - cutoff, largest y + cutoff] meets the bucket, so a
-    // new pair looks at a few clusters instead of every held one.
-    Vec<Vec<Entry> > slots;
-    Vec<size_t> slotLive;  // clusters each slot still holds (its list may hold stale lines)
+    // (offset + p) % size.
+    Vec<Slot> slots;
+    // Per slot id, turned whenever the slot is emptied, so that the bucket entries of its
+    // clusters go stale at once; never 0.
+    Vec<unsigned> epochs;
     long offset;
-    Vec<Cluster> clusters;
-    Vec<int> freeClusters;
-    Vec<Vec<int> > buckets;  // bucket b >= 0 at index b; they keep their room when emptied
-    std::unordered_map<long, Vec<int> > negativeBuckets;
-    unsigned long nextSeq;
+    Vec<Spill> spills;
+    Vec<int> freeSpills;
+    // A held cluster has an entry in the bucket of its smallest y (in every bucket from there
+    // to its largest y - spanMax, if it is wider), so a new pair finds every cluster whose reach
+    // [smallest y - cutoff, largest y + cutoff] holds it in the two buckets of
+    // [y - cutoff - spanMax, y + cutoff]. Buckets are hashed onto a table by their low bits:
+    // neighbouring buckets stay neighbours in memory, and buckets that share a place only add
+    // entries that fail the exact reach test.
+    Vec<Bucket> table;
+    Vec<Vec<Entry> > overflows;
+    Vec<int> freeOverflows;
+    Vec<long> diagonals;  // scratch of the diagonal test for large clusters
+    int bucketShift;      // a bucket holds 2^bucketShift consecutive y values
+    long spanMax;
     int cutoff;
     int delay;
     unsigned long discardCount;

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -230,6 +234,70 @@ Pairs joined(const SingleLinkage2DProgressiveFilter::ClusterList& clusters) {
     return out;
 }
 
+// A stream of pairs in non-decreasing x: the x keeps its value with sameXPerMille, else steps
+// by 1 or by up to stepMax (0: twice the cutoff and one, past the slot count); nextY draws
+// each y.
+struct Stream {
+    int cutoff;
+    unsigned long sizeMin;
+    int delay;
+    bool reverse;
+    int steps;
+    int sameXPerMille;
+    int stepMax;
+    std::function<long(std::mt19937&, long lastY)> nextY;
+};
+
+// Feeds the stream to the filter and to the plain model and compares everything they give
+// out; halfway, a copy of the filter takes the rest of the stream too and must follow.
+void expectSameAsPlain(const Stream& stream, unsigned seed, const std::string& what) {
+    SCOPED_TRACE(what + ", seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    SingleLinkage2DProgressiveFilter filter(stream.cutoff);
+    filter.setSizeMin(stream.sizeMin);
+    filter.setDelay(stream.delay);
+    filter.setReverseMode(stream.reverse);
+    PlainFilter plain(stream.cutoff, stream.sizeMin, stream.delay, stream.reverse);
+    std::unique_ptr<SingleLinkage2DProgressiveFilter> copy;
+    unsigned long discarded = 0;
+    int x = 0;
+    long y = 0;
+    for (int step = 0; step < stream.steps; ++step) {
+        if (step == stream.steps / 2) copy.reset(new SingleLinkage2DProgressiveFilter(filter));
+        const int r = static_cast<int>(random() % 1000);
+        const int stepMax = stream.stepMax > 0 ? stream.stepMax : 2 * stream.cutoff + 1;
+        const int next = r < stream.sameXPerMille ? x
+                         : r % 3 != 0           ? x + 1
+                                                : x + 1 + static_cast<int>(random() % stepMax);
+        if (next != x) {
+            const Pairs expected = plain.movePc(next, false, discarded);
+            ASSERT_EQ(joined(filter.movePc(next)), expected) << "step " << step;
+            if (copy) {
+                ASSERT_EQ(joined(copy->movePc(next)), expected) << "copy, step " << step;
+            }
+            x = next;
+        }
+        y = stream.nextY(random, y);
+        filter.add(static_cast<int>(y));
+        if (copy) copy->add(static_cast<int>(y));
+        plain.add(static_cast<int>(y));
+        ASSERT_EQ(filter.getDiscardCount(), discarded) << "step " << step;
+    }
+    ASSERT_TRUE(copy != nullptr);
+    EXPECT_EQ(copy->getElementCount(), filter.getElementCount());
+    const Pairs rest = plain.movePc(x + stream.cutoff + 1, true, discarded);
+    EXPECT_EQ(joined(filter.flushAll()), rest);
+    EXPECT_EQ(joined(copy->flushAll()), rest);
+    EXPECT_EQ(filter.getElementCount(), 0u);
+    EXPECT_EQ(filter.getClusterCount(), 0u);
+}
+
+std::function<long(std::mt19937&, long)> uniformY(long low, long range) {
+    return [low, range](std::mt19937& random, long) {
+        return low + static_cast<long>(random() % range);
+    };
+}
+
 }  // namespace
 
 // Dense and sparse random streams with irregular steps of x (steps past the slot count among
@@ -238,34 +306,36 @@ TEST(SingleLinkage2DProgressiveFilter, BehavesLikeThePlainSlotByClusterScan) {
     std::mt19937 random(7);
     for (int round = 0; round < 60; ++round) {
         const int cutoff = 1 + static_cast<int>(random() % 12);
-        const unsigned long sizeMin = 1 + random() % 3;
-        const int delay = round % 4 == 0 ? 20 : 0;
-        const bool reverse = round % 2 == 0;
         const int yRange = round % 3 == 0 ? 60 : 2000;
-        SingleLinkage2DProgressiveFilter filter(cutoff);
-        filter.setSizeMin(sizeMin);
-        filter.setDelay(delay);
-        filter.setReverseMode(reverse);
-        PlainFilter plain(cutoff, sizeMin, delay, reverse);
-        unsigned long discarded = 0;
-        int x = 0;
-        for (int step = 0; step < 400; ++step) {
-            const int r = static_cast<int>(random() % 10);
-            const int next = x + (r < 5 ? 0 : r < 8 ? 1 : static_cast<int>(random() % (2 * cutoff + 2)));
-            if (next != x) {
-                ASSERT_EQ(joined(filter.movePc(next)), plain.movePc(next, false, discarded))
-                    << "round " << round << " step " << step;
-                x = next;
-            }
-            const int y = static_cast<int>(random() % yRange) - yRange / 4;
-            filter.add(y);
-            plain.add(y);
-            ASSERT_EQ(filter.getDiscardCount(), discarded);
-        }
-        const SingleLinkage2DProgressiveFilter copy = filter;
-        EXPECT_EQ(joined(filter.flushAll()), plain.movePc(x + cutoff + 1, true, discarded));
-        EXPECT_EQ(filter.getElementCount(), 0u);
-        EXPECT_EQ(filter.getClusterCount(), 0u);
-        EXPECT_GT(copy.getClusterCount(), 0u);
+        const Stream stream = {cutoff, 1 + random() % 3, round % 4 == 0 ? 20 : 0, round % 2 == 0,
+                               400, 500, 0, uniformY(-yRange / 4, yRange)};
+        expectSameAsPlain(stream, random(), "round " + std::to_string(round));
     }
+}
+
+// Streams shaped to reach the rarer states of an indexed filter: many clusters held at once,
+// clusters far apart in y that an index could confuse, one long column in which the same
+// clusters take pair after pair and grow large, clusters much wider in y than their cutoff,
+// and values at the ends of the int range.
+TEST(SingleLinkage2DProgressiveFilter, BehavesLikeThePlainScanOnShapedStreams) {
+    const long big = std::numeric_limits<int>::max();
+    const long small = std::numeric_limits<int>::min();
+    const struct Case {
+        const char* what;
+        Stream stream;
+    } cases[] = {
+        {"many clusters held", {12, 2, 0, true, 8000, 996, 0, uniformY(-1000, 200000)}},
+        {"far apart in y", {5, 2, 0, false, 3000, 400, 0, [](std::mt19937& random, long) {
+             return static_cast<long>(random() % 8) * 1048576 + static_cast<long>(random() % 40);
+         }}},
+        {"one long column", {3, 2, 0, true, 4000, 990, 0, uniformY(0, 300)}},
+        {"a chain wider than the table", {6, 2, 0, true, 6000, 970, 1,
+                                           [](std::mt19937& random, long lastY) {
+             return random() % 2000 == 0 ? static_cast<long>(random() % 40000) : lastY + 6;
+         }}},
+        {"the top of the int range", {12, 2, 0, true, 2000, 600, 0, uniformY(big - 500, 501)}},
+        {"the bottom of the int range", {12, 2, 0, false, 2000, 600, 0, uniformY(small, 501)}},
+    };
+    for (const Case& c : cases)
+        for (unsigned seed = 1; seed <= 3; ++seed) expectSameAsPlain(c.stream, seed, c.what);
 }
