@@ -972,8 +972,7 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
     for (size_t i = 0; i < resultBins->size(); ++i) {
         if (!resultBins->has(i)) continue;
         if (!release) resultBins->sortBin(i);  // bins stay sorted for later readers
-        resultBins->partners(i, bin);
-        std::sort(bin.begin(), bin.end());
+        resultBins->sortedPartners(i, bin);
         const int col = static_cast<int>(i);
         for (size_t k = 0; k < bin.size(); ++k) {
             const int p = bin[k];
@@ -1019,8 +1018,7 @@ Vec<Vec<Correlation> > HashCorrelationFinder3::getResultClusters() const {
     Vec<int> partners;
     for (size_t i = 0; i < resultBins->size(); ++i) {
         if (!resultBins->has(i)) continue;
-        resultBins->partners(i, partners);
-        std::sort(partners.begin(), partners.end());
+        resultBins->sortedPartners(i, partners);
         partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
         for (int p : partners) {
             if (filter.getPc() != static_cast<int>(i)) take(filter.movePc(static_cast<int>(i)));
@@ -1348,8 +1346,7 @@ std::map<std::string, unsigned long> HashCorrelationFinder3::getMatchPairCountHa
         for (unsigned long k = 0; k < length; ++k, ++c) {
             ERROR_IF(c >= total, "Internal error in getMatchPairCountHash3");
             if (!resultBins->has(static_cast<size_t>(c))) continue;
-            resultBins->partners(static_cast<size_t>(c), partners);
-            std::sort(partners.begin(), partners.end());
+            resultBins->sortedPartners(static_cast<size_t>(c), partners);
             partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
             for (int p : partners) {
                 if (p <= c || (splitSearch && p < s)) continue;

@@ -196,9 +196,18 @@ void ResultBins::partners(size_t i, Vec<int>& out) const {
     out.insert(out.end(), bin.plain.begin(), bin.plain.end());
 }
 
+void ResultBins::sortedPartners(size_t i, Vec<int>& out) const {
+    partners(i, out);
+    const Vec<int>::iterator middle = out.end() - static_cast<long>(bins[i].plain.size());
+    if (!std::is_sorted(middle, out.end())) std::sort(middle, out.end());
+    if (middle != out.begin() && middle != out.end() && *middle < *(middle - 1))
+        std::sort(out.begin(), out.end());
+}
+
 void ResultBins::sortBin(size_t i) {
     Bin& bin = bins[i];
-    std::sort(bin.plain.begin(), bin.plain.end());
+    if (!std::is_sorted(bin.plain.begin(), bin.plain.end()))
+        std::sort(bin.plain.begin(), bin.plain.end());
     if (!bin.run || bin.plain.empty()) return;
     Vec<int> all;
     partners(i, all);

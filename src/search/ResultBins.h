@@ -44,6 +44,9 @@ public:
     }
     // The entries of bin i in the order they were stored (the run first).
     void partners(size_t i, Vec<int>& out) const;
+    // The entries of bin i ascending (equal ids stay): the run is, and the plain entries, stored
+    // by ascending later columns, mostly are, so most bins need no sort.
+    void sortedPartners(size_t i, Vec<int>& out) const;
     // Orders the entries of bin i ascending (equal ids stay), as partners then gives them.
     void sortBin(size_t i);
     // Makes bin i absent and frees it; returns the bytes it held.

@@ -68,6 +68,20 @@ TEST(ResultBins, PlainEntriesFollowTheRunAndSortMergesThem) {
     EXPECT_TRUE(bins.inRun(4, 40));
     EXPECT_FALSE(bins.contains(4, 26));
 
+    Vec<int> sorted;
+    bins.sortedPartners(4, sorted);
+    EXPECT_EQ(sorted, (Vec<int>{20, 25, 30, 30, 35, 40}));
+    EXPECT_EQ(partnersOf(bins, 4), (Vec<int>{20, 30, 40, 35, 25, 30}));  // storage untouched
+    bins.add(2, 9);  // plain only, out of order
+    bins.add(2, 3);
+    bins.sortedPartners(2, sorted);
+    EXPECT_EQ(sorted, (Vec<int>{3, 9}));
+    bins.setRun(3, run, 3);  // plain entries all above the run
+    bins.add(3, 50);
+    bins.add(3, 60);
+    bins.sortedPartners(3, sorted);
+    EXPECT_EQ(sorted, (Vec<int>{20, 30, 40, 50, 60}));
+
     ResultBins copy = bins;
     EXPECT_TRUE(copy == bins);
     bins.sortBin(4);
