@@ -163,6 +163,16 @@ private:
         const double sum =
             static_cast<double>(residueCount * residueCount) + static_cast<double>(pairs);
         const double reciprocal = 1.0 / sum;
+        // Nearly always every cell is safe: that is found without a branch or a division per
+        // cell, which the compiler would otherwise compute for every cell to spare a branch.
+        bool safe = true;
+        for (std::size_t a = 0, k = 0; a < residueCount; ++a)
+            for (std::size_t b = 0; b < residueCount; ++b, ++k) {
+                const double nearFrequency =
+                    (1.0 + static_cast<double>(pairCounts[a * side + b])) * reciprocal;
+                safe &= (nearFrequency >= safeLow[k]) & (nearFrequency <= safeHigh[k]);
+            }
+        if (safe) return true;
         for (std::size_t a = 0, k = 0; a < residueCount; ++a)
             for (std::size_t b = 0; b < residueCount; ++b, ++k) {
                 const double cell = 1.0 + static_cast<double>(pairCounts[a * side + b]);

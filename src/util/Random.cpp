@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 
 #include "util/Error.h"
@@ -10,7 +11,16 @@
 Random* Random::msInstance = nullptr;
 
 Random::Random() {
-    std::srand(static_cast<unsigned int>(getpid()) + static_cast<unsigned int>(std::time(nullptr)));
+    seed(static_cast<unsigned int>(getpid()) + static_cast<unsigned int>(std::time(nullptr)));
+}
+
+void Random::seed(unsigned int seed) {
+#if defined(__GLIBC__)
+    std::memset(&state, 0, sizeof state);  // initstate_r reads it before setting it up
+    initstate_r(seed, stateBuffer, sizeof stateBuffer, &state);
+#else
+    std::srand(seed);
+#endif
 }
 
 Random& Random::getInstance() {

@@ -1,13 +1,16 @@
 // src/util/Random.h
 #pragma once
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
 #include "util/Vec.h"
 
-// The process-wide random source of the shuffles. Creating the one instance seeds the system
-// generator, once per process, from the process id and the clock; every draw is a plain rand(),
-// so there is no fixed seed and shuffles differ from run to run.
+// The process-wide random source of the shuffles. Creating the one instance seeds the generator,
+// once per process, from the process id and the clock, so there is no fixed seed and shuffles
+// differ from run to run. The draws are those of rand() after srand() with that seed; with glibc
+// they come from the same generator run on a state of this object's own, because rand() locks
+// the process-wide state on every call, and a dinucleotide shuffle draws billions of times.
 class Random {
 public:
     Random(const Random&) = delete;
@@ -15,10 +18,11 @@ public:
 
     static Random& getInstance();
 
+    // Restarts the draws as std::srand(seed) restarts std::rand().
+    void seed(unsigned int seed);
+
     // A number 0 ... n - 1 (n > 0).
-    unsigned long draw(unsigned long n) const {
-        return static_cast<unsigned long>(std::rand()) % n;
-    }
+    unsigned long draw(unsigned long n) const { return static_cast<unsigned long>(next()) % n; }
 
     // The standard shuffle: element k (k = 1 ... n - 1) swaps with element rand() mod (k + 1).
     template <typename RandomIt>
@@ -30,6 +34,18 @@ public:
 private:
     Random();
     static Random* msInstance;
+#if defined(__GLIBC__)
+    int next() const {
+        int32_t value;
+        random_r(&state, &value);
+        return value;
+    }
+    // The state of the generator behind glibc's rand(), of the size rand() uses.
+    mutable random_data state;
+    mutable char stateBuffer[128];
+#else
+    int next() const { return std::rand(); }
+#endif
 };
 
 // The numbers minimum ... maximum - 1 in random order, of which the first count are returned;

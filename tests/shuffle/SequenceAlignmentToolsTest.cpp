@@ -143,7 +143,7 @@ TEST(SequenceAlignmentTools, DinucleotideShuffleDecidesAsAFullRecount) {
         {4, 2, 0.1}, {3, 3, 0.05}, {4, 4, 0.02}, {5, 6, 0.0}, {1, 7, 0.03},
         {6, 12, 0.01}, {4, 30, 0.004}, {13, 25, 0.002},
     };
-    Random::getInstance();  // seeded now, so that the srand calls below hold
+    Random& random = Random::getInstance();
     for (const Case& c : cases)
         for (unsigned int seed = 1; seed <= 20; ++seed)
             for (bool shuffleColumns : {true, false}) {
@@ -151,10 +151,10 @@ TEST(SequenceAlignmentTools, DinucleotideShuffleDecidesAsAFullRecount) {
                 const SimpleSequenceAlignment original = makeBlock(randomRows(c.rows, c.length));
                 SimpleSequenceAlignment tool = original, plain = original;
                 const unsigned int iterations = static_cast<unsigned int>(2 * c.length);
-                std::srand(seed);
+                random.seed(seed);
                 const unsigned int accepted = SequenceAlignmentTools::dinucleotideShuffle(
                     tool, "ACGT", c.normLimit, iterations, shuffleColumns);
-                std::srand(seed);
+                random.seed(seed);
                 EXPECT_EQ(accepted, recountingShuffle(plain, c.normLimit, iterations, shuffleColumns))
                     << c.rows << " rows of length " << c.length << ", seed " << seed;
                 EXPECT_EQ(tool.getSequences(), plain.getSequences());

@@ -11,12 +11,29 @@
 
 TEST(Random, SeedsTheGeneratorOnlyOnce) {
     Random& first = Random::getInstance();
-    std::srand(7);
-    const int a = std::rand(), b = std::rand();
-    std::srand(7);
+    first.seed(7);
+    const unsigned long a = first.draw(1000000), b = first.draw(1000000);
+    first.seed(7);
     EXPECT_EQ(&Random::getInstance(), &first);  // no second seeding in between
-    EXPECT_EQ(std::rand(), a);
-    EXPECT_EQ(std::rand(), b);
+    EXPECT_EQ(first.draw(1000000), a);
+    EXPECT_EQ(first.draw(1000000), b);
+}
+
+TEST(Random, DrawsWhatRandDrawsAfterTheSameSeed) {
+    // Seed 0 is the generator's seed 1; the others reach the state of the first and last word.
+    Random& random = Random::getInstance();
+    const unsigned long range = static_cast<unsigned long>(RAND_MAX) + 1;
+    for (unsigned int seed : {0u, 1u, 2u, 12345u, 4294967295u}) {
+        random.seed(seed);
+        std::srand(seed);
+        for (int k = 0; k < 2000; ++k)
+            ASSERT_EQ(random.draw(range), static_cast<unsigned long>(std::rand()))
+                << "seed " << seed << ", draw " << k;
+    }
+    random.seed(99);
+    std::srand(99);
+    for (unsigned long n : {1ul, 2ul, 7ul, 1000ul})
+        EXPECT_EQ(random.draw(n), static_cast<unsigned long>(std::rand()) % n);
 }
 
 TEST(Random, ShuffleReachesEveryOrder) {
