@@ -2,8 +2,10 @@
 #include "stems/InteractionClusterAnalyzer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
 #include "align/MAFAlignment.h"
 #include "stems/clusterAlgorithms.h"
@@ -16,24 +18,59 @@ const char* const InteractionClusterAnalyzer::TABLE_HEADER =
 
 namespace {
 
-// One side of a cluster: its own region first, then the partner region, then the shared fields.
-void writeTableLine(std::ostream& os, const std::string& chrom, const IntervallInt& region,
-                    const std::string& otherChrom, const IntervallInt& otherRegion,
-                    const std::string& site, int side, const std::string& name,
-                    const Vec<Stem>& stems, const Vec<unsigned int>& cluster,
-                    const char* indexError) {
-    os << chrom << " " << region.getLower() << " " << region.getUpper() + 1 << " 0 " << otherChrom
-       << " " << otherRegion.getLower() << " " << otherRegion.getUpper() + 1 << " 0 " << site
-       << " " << side << " " << name << (side == 1 ? "_A" : "_B") << " 0 0 " << 1.0 << " " << 1.0
-       << " " << -1.0 << " " << cluster.size() << " ";
+// Appends an int as a stream in its default format writes it.
+template <typename T>
+void appendNumber(std::string& line, T value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    line.append(digits, end.ptr);
+}
+
+// "CHROM START END 0 " of a region (BED start, end exclusive; strand field 0).
+void appendRegion(std::string& line, const std::string& chrom, const IntervallInt& region) {
+    line += chrom;
+    line += ' ';
+    appendNumber(line, region.getLower());
+    line += ' ';
+    appendNumber(line, region.getUpper() + 1);
+    line += " 0 ";
+}
+
+// One side of a cluster: its own region first, then the partner region, then the shared fields
+// (scores: the three fixed scores as the table's stream formats them). A chromosome gives tens
+// of millions of lines: each is put together in line and written in one piece.
+void writeTableLine(std::ostream& os, std::string& line, const std::string& chrom,
+                    const IntervallInt& region, const std::string& otherChrom,
+                    const IntervallInt& otherRegion, const std::string& site, int side,
+                    const std::string& name, const std::string& scores, const Vec<Stem>& stems,
+                    const Vec<unsigned int>& cluster, const char* indexError) {
+    line.clear();
+    appendRegion(line, chrom, region);
+    appendRegion(line, otherChrom, otherRegion);
+    line += site;
+    line += ' ';
+    appendNumber(line, side);
+    line += ' ';
+    line += name;
+    line += side == 1 ? "_A" : "_B";
+    line += " 0 0 ";
+    line += scores;
+    line += ' ';
+    appendNumber(line, cluster.size());
+    line += ' ';
     for (size_t k = 0; k < cluster.size(); ++k) {
         ERROR_IF(cluster[k] >= stems.size(), indexError);
         const Stem& stem = stems[cluster[k]];
-        if (k > 0) os << ";";
-        os << stem.getStart() + 1 << "," << stem.getStop() + 1 << "," << stem.getLength();
+        if (k > 0) line += ';';
+        appendNumber(line, stem.getStart() + 1);
+        line += ',';
+        appendNumber(line, stem.getStop() + 1);
+        line += ',';
+        appendNumber(line, stem.getLength());
     }
-    // No flush per line: a chromosome gives tens of millions of lines, each flush a system call.
-    os << '\n';
+    // No flush per line: each flush would be a system call.
+    line += '\n';
+    os.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 // Calls visit(cluster) for every cluster of the stems, in the order clusterStemsFast lists
@@ -127,6 +164,15 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
     // Every cluster has Edens and Pstem 1, so these gates pass all clusters or none.
     const bool gatesPass = (eMax <= 0.0 || eMax >= 1.0) && stemPMax >= 1.0;
     const std::string namePrefix = chrom1 != chrom2 ? chrom1 + "_" : std::string();
+    // Edens, Pstem and Ecomb of every cluster, in the table stream's format for doubles.
+    std::string scores;
+    {
+        std::ostringstream format;
+        format.copyfmt(table);
+        format << 1.0 << " " << 1.0 << " " << -1.0;
+        scores = format.str();
+    }
+    std::string line;
     // Each cluster is written as soon as it is found: a chromosome can give tens of millions.
     writeClusteringLine(clusterCutoff);
     forEachStemCluster(stems, clusterCutoff, true, [&](const Vec<unsigned int>& cluster) {
@@ -143,9 +189,9 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
         const std::string name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
                                  itos(r2.getUpper() + 1) + "_" +
                                  itos(r1.getUpper() - r1.getLower() + 1);
-        writeTableLine(table, chrom1, r1, chrom2, r2, site, 1, name, stems, cluster,
+        writeTableLine(table, line, chrom1, r1, chrom2, r2, site, 1, name, scores, stems, cluster,
                        "Internal error in line 603 while clustering stems.");
-        writeTableLine(table, chrom2, r2, chrom1, r1, site, 2, name, stems, cluster,
+        writeTableLine(table, line, chrom2, r2, chrom1, r1, site, 2, name, scores, stems, cluster,
                        "Internal error in line 618 while clustering stems.");
     });
 }

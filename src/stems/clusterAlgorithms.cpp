@@ -96,25 +96,41 @@ Vec<Stem> getSubset(const Vec<Stem>& stems, const Vec<unsigned int>& indices) {
     return subset;
 }
 
-double stemEndPointDistance(const Stem& a, const Stem& b) {
-    const double ax[2] = {static_cast<double>(a.getStop()),
-                          static_cast<double>(a.getStop() - a.getLength() + 1)};
-    const double ay[2] = {static_cast<double>(a.getStart()),
-                          static_cast<double>(a.getStart() + a.getLength() - 1)};
-    const double bx[2] = {static_cast<double>(b.getStop()),
-                          static_cast<double>(b.getStop() - b.getLength() + 1)};
-    const double by[2] = {static_cast<double>(b.getStart()),
-                          static_cast<double>(b.getStart() + b.getLength() - 1)};
+namespace {
+
+// A stem's end points as the distance reads them, taken out of the stem once: a cluster's
+// distances are worked out for every pair of its members.
+struct StemEnds {
+    double x[2];  // outer and inner end on the second strand
+    double y[2];  // the same on the first strand
+};
+
+StemEnds endsOf(const Stem& stem) {
+    return StemEnds{{static_cast<double>(stem.getStop()),
+                     static_cast<double>(stem.getStop() - stem.getLength() + 1)},
+                    {static_cast<double>(stem.getStart()),
+                     static_cast<double>(stem.getStart() + stem.getLength() - 1)}};
+}
+
+// The root is taken once, of the smallest square: the root of a smaller number is never
+// larger, so it is the smallest of the four distances.
+double endPointDistance(const StemEnds& a, const StemEnds& b) {
     double best = -1.0;
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 2; ++j) {
-            const double dx = ax[i] - bx[j];
-            const double dy = ay[i] - by[j];
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (best < 0.0 || d < best) best = d;
+            const double dx = a.x[i] - b.x[j];
+            const double dy = a.y[i] - b.y[j];
+            const double square = dx * dx + dy * dy;
+            if (best < 0.0 || square < best) best = square;
         }
     }
-    return best;
+    return std::sqrt(best);
+}
+
+}  // namespace
+
+double stemEndPointDistance(const Stem& a, const Stem& b) {
+    return endPointDistance(endsOf(a), endsOf(b));
 }
 
 namespace {
@@ -208,6 +224,8 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
     const bool useGrid = n > gridFrom;
     const EndPointGrid grid = useGrid ? EndPointGrid(stems, members, cutoff)
                                       : EndPointGrid(stems, Vec<unsigned int>(), cutoff);
+    std::vector<StemEnds> ends(n);
+    for (unsigned int e = 0; e < n; ++e) ends[e] = endsOf(stems[members[e]]);
     for (unsigned int e = 0; e < n; ++e) {
         const Stem& stem = stems[members[e]];
         // The cluster with the closest member below the cutoff; the first cluster on ties, as
@@ -215,7 +233,7 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
         unsigned int best = none;
         double bestDistance = cutoff;
         auto consider = [&](unsigned int m) {
-            const double d = stemEndPointDistance(stems[members[m]], stem);
+            const double d = endPointDistance(ends[m], ends[e]);
             const unsigned int c = clusterOf[m];
             if (d < cutoff && (best == none || d < bestDistance ||
                                (d == bestDistance && c < best))) {
@@ -240,8 +258,8 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
         Vec<unsigned int> next(clusters.begin.begin(), clusters.begin.end() - 1);
         for (unsigned int e = 0; e < n; ++e) clusters.elements[next[clusterOf[e]]++] = e;
     }
-    auto distance = [&stems, &members](unsigned int a, unsigned int b) {
-        return a == b ? 0.0 : stemEndPointDistance(stems[members[a]], stems[members[b]]);
+    auto distance = [&ends](unsigned int a, unsigned int b) {
+        return a == b ? 0.0 : endPointDistance(ends[a], ends[b]);
     };
     for (unsigned int c = 0; c < clusterCount; ++c) {
         moveCentralToFront(clusters.elements.data() + clusters.begin[c],

@@ -1,6 +1,7 @@
 // tests/stems/InteractionClusterAnalyzerTest.cpp
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <map>
 #include <random>
 #include <sstream>
@@ -41,6 +42,7 @@ struct Analysis {
     bool reverse = true;
     int multi = 2;
     std::string chrom2;  // a second alignment on this chromosome when not empty
+    bool showPoint = false;  // the table stream writes doubles with 3 digits and a point
 
     std::string table;
     std::string log;
@@ -50,6 +52,7 @@ struct Analysis {
         readAlignment(maf1, "chr7");
         if (!chrom2.empty()) readAlignment(maf2, chrom2);
         std::ostringstream logStream, tableStream;
+        if (showPoint) tableStream << std::showpoint << std::setprecision(3);
         const std::map<std::string, unsigned long> counts;
         InteractionClusterAnalyzer::analyzeClustersFast(
             logStream, tableStream, stems, cutoff, 1000.0, 0.0, sameChrom, 0.0, eMax, stemPMax,
@@ -184,6 +187,19 @@ TEST(InteractionClusterAnalyzer, WritesTwoLinesPerCluster) {
                   "chr7 2022 2050 0 chr7 1000 1028 0 medium 2 chr7_1001_2050_28_B 0 0 1 1 -1 2 "
                   "1021,2030,8;1001,2050,10\n");
     EXPECT_EQ(run.log, "");
+}
+
+TEST(InteractionClusterAnalyzer, ScoresFollowTheTableStreamsFormatForDoubles) {
+    Analysis run;
+    run.stems = exampleStems();
+    run.showPoint = true;
+    run.go();
+    EXPECT_EQ(run.table,
+              HEADER +
+                  "chr7 1000 1028 0 chr7 2022 2050 0 medium 1 chr7_1001_2050_28_A 0 0 1.00 1.00 "
+                  "-1.00 2 1021,2030,8;1001,2050,10\n"
+                  "chr7 2022 2050 0 chr7 1000 1028 0 medium 2 chr7_1001_2050_28_B 0 0 1.00 1.00 "
+                  "-1.00 2 1021,2030,8;1001,2050,10\n");
 }
 
 TEST(InteractionClusterAnalyzer, ForwardStemsOnAReversedStrandGetTheRealGap) {
