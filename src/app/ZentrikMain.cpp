@@ -211,6 +211,7 @@ int ZentrikMain::run() {
     finder->setVerbose(verbose);
     // Only the density file and the raw dump read the bins after the results are taken.
     finder->setReleaseBinsWithResults(densityOutFileName.empty() && verbose <= 4);
+    finder->setKeepSearchCounts(pValueMode);
     if (verbose > 0) std::cout << "# Successfully initialized finder." << std::endl;
     std::cout << "# Starting search!" << std::endl;
     searchTimer.start();

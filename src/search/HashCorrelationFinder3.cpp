@@ -102,6 +102,9 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     resultBins = other.resultBins;
     tables = other.tables;
     releaseBinsWithResults = other.releaseBinsWithResults;
+    keepSearchCounts = other.keepSearchCounts;
+    searchCounts = other.searchCounts;
+    searchCountSettings = other.searchCountSettings;
     basepairTypeMin = other.basepairTypeMin;
     alphabet = other.alphabet;
     nonGapMin = other.nonGapMin;
@@ -219,6 +222,8 @@ void HashCorrelationFinder3::setVerbose(int level) { verbose = level; }
 void HashCorrelationFinder3::setAdjacentMode(bool mode) { adjacentMode = mode; }
 
 void HashCorrelationFinder3::setRemoveIsolated(bool mode) { removeIsolated = mode; }
+
+void HashCorrelationFinder3::setKeepSearchCounts(bool keep) { keepSearchCounts = keep; }
 
 void HashCorrelationFinder3::setReleaseBinsWithResults(bool release) {
     releaseBinsWithResults = release;
@@ -521,6 +526,13 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
         }
         if (nonGap < nonGapMin || distinct < distinctMin) continue;
         searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
+        if (keepSearchCounts) {
+            if (searchCounts.size() < static_cast<size_t>(maf->getTotalLength())) {
+                searchCounts.resize(static_cast<size_t>(maf->getTotalLength()), -1);
+                searchCountSettings = searchSettings();
+            }
+            searchCounts[c] = static_cast<int>(partners.size());
+        }
         if (verbose > 4) {
             std::cout << "# Found " << partners.size() << " covarying columns for query column "
                       << c + 1 << " " << slice;
@@ -1479,24 +1491,28 @@ double HashCorrelationFinder3::computeForwardLogPValue(const Stem& stem) const {
 }
 
 // stopStep -1 walks a regular stem (start + k, stop - k), +1 a forward one (start + k, stop + k).
+HashCorrelationFinder3::PValueSettings HashCorrelationFinder3::searchSettings() const {
+    return {static_cast<double>(basepairTypeMin),
+            static_cast<double>(nonGapMin),
+            static_cast<double>(distinctMin),
+            static_cast<double>(corrDistMin),
+            guFractionMax,
+            gapFractionMax,
+            static_cast<double>(complementMode),
+            static_cast<double>(reverseMode),
+            static_cast<double>(searchColumnMax),
+            static_cast<double>(searchColumnSplit),
+            static_cast<double>(neighborCheck),
+            static_cast<double>(checkAntiNeighborMode)};
+}
+
 double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopStep) const {
     // The column searches reuse the finder's working space; the finder itself is never const
     // where it searched. Its figures are put back so that the P values leave it as it was.
     HashCorrelationFinder3& self = const_cast<HashCorrelationFinder3&>(*this);
     const unsigned long matches = matchCount;
     const unsigned long tests = candidateTestCount;
-    const PValueSettings settings = {static_cast<double>(basepairTypeMin),
-                                     static_cast<double>(nonGapMin),
-                                     static_cast<double>(distinctMin),
-                                     static_cast<double>(corrDistMin),
-                                     guFractionMax,
-                                     gapFractionMax,
-                                     static_cast<double>(complementMode),
-                                     static_cast<double>(reverseMode),
-                                     static_cast<double>(searchColumnMax),
-                                     static_cast<double>(searchColumnSplit),
-                                     static_cast<double>(neighborCheck),
-                                     static_cast<double>(checkAntiNeighborMode)};
+    const PValueSettings settings = searchSettings();
     if (settings != pValueCountSettings) {  // counts made under other settings do not hold
         self.pValueCounts.clear();
         self.pValueCountSettings = settings;
@@ -1549,6 +1565,20 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
             if (found != pValueCounts.end()) return found->second;
         }
         slice();
+        // Where the column's block holds just the assemblies the two columns share, each in
+        // one row, the slice is the one run() searched, only in name order, and the partners
+        // found do not depend on the order of the rows: run()'s count is this one.
+        if (remember && static_cast<size_t>(column) < searchCounts.size() &&
+            searchCounts[column] >= 0 && searchCountSettings == pValueCountSettings) {
+            const Layout& own = layouts[blockLayout[blockOf(column)]];
+            bool same = own.names.size() == names.size() && own.rowOf.size() == names.size();
+            for (size_t k = 0; same && k < names.size(); ++k) same = own.rowOf.count(names[k]) > 0;
+            if (same) {
+                const size_t known = static_cast<size_t>(searchCounts[column]);
+                pValueCounts.emplace(key, known);
+                return known;
+            }
+        }
         pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
         searchMafColumn(first ? s1 : s2, names, column, pValueQueue, pValuePartners);
         if (remember) pValueCounts.emplace(key, pValuePartners.size());

@@ -92,6 +92,8 @@ public:
     // afterwards, and a second call finds none), unless isolated pairs are removed, which reads
     // the bins beside the current one; off by default.
     virtual void setReleaseBinsWithResults(bool release);
+    // Whether run() keeps the partner count of every column it searches, for the P values.
+    virtual void setKeepSearchCounts(bool keep);
     virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
     // Searchable column pairs per assembly hash: inside and between all blocks, or (split) only
     // between the blocks before and from the block of column split.
@@ -242,6 +244,7 @@ private:
     bool neighborCheck;
     int checkAntiNeighborMode;
     bool releaseBinsWithResults = false;
+    bool keepSearchCounts = false;
 
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;
@@ -275,8 +278,13 @@ private:
     mutable Vec<int> pValuePartners;
     // Partner counts of the P values by column and the layout of the other column's block.
     std::unordered_map<uint64_t, size_t> pValueCounts;
+    // The partner count of each column searched by run() (-1: not searched), when kept: a
+    // P value asks for the same search where the two blocks hold the same assemblies.
+    Vec<int> searchCounts;
     typedef std::array<double, 12> PValueSettings;
     PValueSettings pValueCountSettings{};  // the search settings they were made with
+    PValueSettings searchCountSettings{};  // the same for searchCounts
+    PValueSettings searchSettings() const;
 
     double computeLogPValueAlong(const Stem& stem, int stopStep) const;
     bool computePairLogTerm(int i, int j, const Stem& stem, int k, double& term);

@@ -3,9 +3,12 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "SearchTestAlignments.h"
+#include "SyntheticMaf.h"
 #include "align/MAFAlignment.h"
 #include "index/MAFSearchTables3.h"
 #include "search/HashCorrelationFinder3.h"
@@ -237,4 +240,80 @@ TEST(HashCorrelationFinder3, LogPValueStopsAtAColumnWithoutPartners) {
         << out;
     EXPECT_EQ(v.finder->getMatchCount(), matches);  // the search's figures stay
     EXPECT_EQ(v.bins, found);
+}
+
+TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
+    // Blocks of varying species in the generator's row order: the P values of stems between
+    // blocks of the same species take run()'s counts, the others search again; both must give
+    // the P values of a finder that searches every time.
+    SyntheticMafOptions options;
+    options.seed = 5;
+    options.species = 7;
+    options.columns = 2500;
+    options.helices = 5;
+    options.helixLength = 5;
+    const SyntheticAlignment synthetic = makeSyntheticAlignment(options);
+    std::vector<TestRows> rows;
+    std::set<std::string> names;
+    for (const SyntheticBlock& block : synthetic.blocks) {
+        TestRows r;
+        for (const std::pair<int, std::string>& row : block.rows) {
+            r.first.push_back(synthetic.species[row.first]);
+            r.second.push_back(row.second);
+            names.insert(synthetic.species[row.first]);
+        }
+        rows.push_back(r);
+    }
+    MAFAlignment maf;
+    buildTestAlignmentFromRows(maf, rows, "hg38");
+    MAFSearchTables3 tables;
+    tables.setMAF(&maf);
+    tables.setVerbose(0);
+    tables.createSearchHashTable(&maf, names, "hg38");
+    std::unique_ptr<ResultBins> bins[2];
+    std::unique_ptr<HashCorrelationFinder3> finders[2];
+    for (int f = 0; f < 2; ++f) {
+        bins[f].reset(new ResultBins(maf.getTotalLength()));
+        finders[f].reset(new HashCorrelationFinder3(&maf, &tables, bins[f].get()));
+        finders[f]->setVerbose(0);
+        finders[f]->setClusterFilterActive(false);
+        finders[f]->setNonGapMin(3);
+        finders[f]->setOutIntervall(0);
+        finders[f]->setKeepSearchCounts(f == 1);
+        finders[f]->setSearchColumnMax(100000);
+        finders[f]->run(ser_blocked_range<int>(0, maf.getTotalLength()));
+    }
+    // Stems on the planted helices and on pairs the search found, in both directions.
+    std::vector<Stem> stems;
+    for (const PlantedHelix& h : synthetic.helices)
+        stems.push_back(Stem(static_cast<int>(h.leftStart),
+                             static_cast<int>(h.rightStart) + h.length - 1, h.length));
+    Vec<int> partners;
+    for (int c = 0; c < maf.getTotalLength() && stems.size() < 400; ++c) {
+        if (!bins[0]->has(c)) continue;
+        bins[0]->partners(c, partners);
+        for (size_t k = 0; k < partners.size() && k < 3; ++k)
+            stems.push_back(Stem(c, partners[k], 1 + static_cast<int>(k)));
+    }
+    ASSERT_GT(stems.size(), 50u);
+    // Then once more with a setting other than the search's: its counts no longer hold.
+    for (unsigned long bound : {100000ul, 2ul}) {
+        // Columns without partners write a line; the values are compared once it is captured.
+        std::vector<double> values[2];
+        testing::internal::CaptureStdout();
+        for (int f = 0; f < 2; ++f) {
+            finders[f]->setSearchColumnMax(bound);
+            for (const Stem& stem : stems) {
+                values[f].push_back(finders[f]->computeLogPValue(stem));
+                values[f].push_back(finders[f]->computeForwardLogPValue(stem));
+            }
+        }
+        testing::internal::GetCapturedStdout();
+        for (size_t k = 0; k < values[0].size(); ++k) {
+            const Stem& stem = stems[k / 2];
+            EXPECT_EQ(values[1][k], values[0][k])
+                << "bound " << bound << (k % 2 == 0 ? " reverse " : " forward ")
+                << stem.getStart() << " " << stem.getStop() << " " << stem.getLength();
+        }
+    }
 }
