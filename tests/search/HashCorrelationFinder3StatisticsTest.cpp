@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "SearchTestAlignments.h"
-#include "SyntheticMaf.h"
 #include "align/MAFAlignment.h"
 #include "index/MAFSearchTables3.h"
 #include "search/HashCorrelationFinder3.h"
@@ -253,17 +252,8 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     options.helices = 5;
     options.helixLength = 5;
     const SyntheticAlignment synthetic = makeSyntheticAlignment(options);
-    std::vector<TestRows> rows;
     std::set<std::string> names;
-    for (const SyntheticBlock& block : synthetic.blocks) {
-        TestRows r;
-        for (const std::pair<int, std::string>& row : block.rows) {
-            r.first.push_back(synthetic.species[row.first]);
-            r.second.push_back(row.second);
-            names.insert(synthetic.species[row.first]);
-        }
-        rows.push_back(r);
-    }
+    const std::vector<TestRows> rows = syntheticRows(synthetic, names);
     MAFAlignment maf;
     buildTestAlignmentFromRows(maf, rows, "hg38");
     MAFSearchTables3 tables;

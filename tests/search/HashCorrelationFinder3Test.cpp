@@ -9,7 +9,6 @@
 #include <sstream>
 
 #include "SearchTestAlignments.h"
-#include "SyntheticMaf.h"
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
 #include "index/MAFSearchTables3.h"
@@ -445,17 +444,8 @@ TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
     options.helices = 6;
     options.helixLength = 6;
     SyntheticAlignment synthetic = makeSyntheticAlignment(options);
-    std::vector<TestRows> rows;
     std::set<std::string> names;
-    for (const SyntheticBlock& block : synthetic.blocks) {
-        TestRows r;
-        for (const std::pair<int, std::string>& row : block.rows) {
-            r.first.push_back(synthetic.species[row.first]);
-            r.second.push_back(row.second);
-            names.insert(synthetic.species[row.first]);
-        }
-        rows.push_back(r);
-    }
+    const std::vector<TestRows> rows = syntheticRows(synthetic, names);
     for (int mode = 1; mode <= 2; ++mode) {
         Search s;
         buildTestAlignmentFromRows(s.maf, rows, "hg38");

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "SyntheticMaf.h"
 #include "align/MAFAlignment.h"
 
 // Small genome alignments built in code for the search tests: blocks laid end to end, each
@@ -53,4 +54,21 @@ inline std::set<std::string> testAssemblies(const std::vector<TestBlock>& blocks
     std::set<std::string> names;
     for (const TestBlock& block : blocks) names.insert(block.assemblies.begin(), block.assemblies.end());
     return names;
+}
+
+// The blocks of a synthetic alignment as rows for buildTestAlignmentFromRows; names receives
+// every species that has a row.
+inline std::vector<TestRows> syntheticRows(const SyntheticAlignment& synthetic,
+                                           std::set<std::string>& names) {
+    std::vector<TestRows> rows;
+    for (const SyntheticBlock& block : synthetic.blocks) {
+        TestRows r;
+        for (const std::pair<int, std::string>& row : block.rows) {
+            r.first.push_back(synthetic.species[row.first]);
+            r.second.push_back(row.second);
+            names.insert(synthetic.species[row.first]);
+        }
+        rows.push_back(r);
+    }
+    return rows;
 }
