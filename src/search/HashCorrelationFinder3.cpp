@@ -480,6 +480,12 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     queue.reserve(n * (n > 0 ? n - 1 : 0) / 2);
     prepareBlocks();
     blockMatchCounts.assign(maf->size(), 0);
+    if (keepSearchCounts) {
+        // Counts of an earlier run under other settings would no longer hold.
+        if (searchSettings() != searchCountSettings) searchCounts.clear();
+        searchCountSettings = searchSettings();
+        searchCounts.resize(static_cast<size_t>(maf->getTotalLength()), -1);
+    }
     // A pair both columns find would sit twice in the lower one's bin; the results take every
     // partner once, so only the raw dump (verbosity above 4) needs the second copy.
     const bool once = !clusterFilter.isActive() && verbose <= 4;
@@ -526,13 +532,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
         }
         if (nonGap < nonGapMin || distinct < distinctMin) continue;
         searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
-        if (keepSearchCounts) {
-            if (searchCounts.size() < static_cast<size_t>(maf->getTotalLength())) {
-                searchCounts.resize(static_cast<size_t>(maf->getTotalLength()), -1);
-                searchCountSettings = searchSettings();
-            }
-            searchCounts[c] = static_cast<int>(partners.size());
-        }
+        if (keepSearchCounts) searchCounts[c] = static_cast<int>(partners.size());
         if (verbose > 4) {
             std::cout << "# Found " << partners.size() << " covarying columns for query column "
                       << c + 1 << " " << slice;
@@ -1490,7 +1490,6 @@ double HashCorrelationFinder3::computeForwardLogPValue(const Stem& stem) const {
     return computeLogPValueAlong(stem, 1);
 }
 
-// stopStep -1 walks a regular stem (start + k, stop - k), +1 a forward one (start + k, stop + k).
 HashCorrelationFinder3::PValueSettings HashCorrelationFinder3::searchSettings() const {
     return {static_cast<double>(basepairTypeMin),
             static_cast<double>(nonGapMin),
@@ -1506,6 +1505,7 @@ HashCorrelationFinder3::PValueSettings HashCorrelationFinder3::searchSettings() 
             static_cast<double>(checkAntiNeighborMode)};
 }
 
+// stopStep -1 walks a regular stem (start + k, stop - k), +1 a forward one (start + k, stop + k).
 double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopStep) const {
     // The column searches reuse the finder's working space; the finder itself is never const
     // where it searched. Its figures are put back so that the P values leave it as it was.
