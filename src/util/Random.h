@@ -42,7 +42,7 @@ private:
     }
     // The state of the generator behind glibc's rand(), of the size rand() uses.
     mutable random_data state;
-    mutable char stateBuffer[128];
+    alignas(int32_t) mutable char stateBuffer[128];
 #else
     int next() const { return std::rand(); }
 #endif
