@@ -1564,21 +1564,22 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
             std::unordered_map<uint64_t, size_t>::const_iterator found = pValueCounts.find(key);
             if (found != pValueCounts.end()) return found->second;
         }
-        slice();
         // Where the column's block holds just the assemblies the two columns share, each in
         // one row, the slice is the one run() searched, only in name order, and the partners
-        // found do not depend on the order of the rows: run()'s count is this one.
+        // found do not depend on the order of the rows: run()'s count is this one. The layouts
+        // tell, through their cached common rows, without building the slices.
         if (remember && static_cast<size_t>(column) < searchCounts.size() &&
             searchCounts[column] >= 0 && searchCountSettings == pValueCountSettings) {
-            const Layout& own = layouts[blockLayout[blockOf(column)]];
-            bool same = own.names.size() == names.size() && own.rowOf.size() == names.size();
-            for (size_t k = 0; same && k < names.size(); ++k) same = own.rowOf.count(names[k]) > 0;
-            if (same) {
+            const int ownLayout = blockLayout[blockOf(column)];
+            const Layout& own = layouts[ownLayout];
+            if (own.names.size() == own.rowOf.size() &&
+                findCommonRows(ownLayout, otherLayout).count == own.rowOf.size()) {
                 const size_t known = static_cast<size_t>(searchCounts[column]);
                 pValueCounts.emplace(key, known);
                 return known;
             }
         }
+        slice();
         pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
         searchMafColumn(first ? s1 : s2, names, column, pValueQueue, pValuePartners);
         if (remember) pValueCounts.emplace(key, pValuePartners.size());

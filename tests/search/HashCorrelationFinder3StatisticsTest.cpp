@@ -245,13 +245,7 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     // Blocks of varying species in the generator's row order: the P values of stems between
     // blocks of the same species take run()'s counts, the others search again; both must give
     // the P values of a finder that searches every time.
-    SyntheticMafOptions options;
-    options.seed = 5;
-    options.species = 7;
-    options.columns = 2500;
-    options.helices = 5;
-    options.helixLength = 5;
-    const SyntheticAlignment synthetic = makeSyntheticAlignment(options);
+    const SyntheticAlignment synthetic = smallSyntheticAlignment(5, 7, 2500, 5, 5);
     std::set<std::string> names;
     const std::vector<TestRows> rows = syntheticRows(synthetic, names);
     MAFAlignment maf;

@@ -437,13 +437,7 @@ size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
 // On a synthetic alignment with planted helices, the pairs found through the tables equal those
 // of the scan, and every planted base pair is among them.
 TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
-    SyntheticMafOptions options;
-    options.seed = 11;
-    options.species = 8;
-    options.columns = 3000;
-    options.helices = 6;
-    options.helixLength = 6;
-    SyntheticAlignment synthetic = makeSyntheticAlignment(options);
+    const SyntheticAlignment synthetic = smallSyntheticAlignment(11, 8, 3000, 6, 6);
     std::set<std::string> names;
     const std::vector<TestRows> rows = syntheticRows(synthetic, names);
     for (int mode = 1; mode <= 2; ++mode) {

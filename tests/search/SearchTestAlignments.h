@@ -72,3 +72,15 @@ inline std::vector<TestRows> syntheticRows(const SyntheticAlignment& synthetic,
     }
     return rows;
 }
+
+// A small synthetic alignment: the generator's defaults but for these settings.
+inline SyntheticAlignment smallSyntheticAlignment(uint64_t seed, int species, long columns,
+                                                  int helices, int helixLength) {
+    SyntheticMafOptions options;
+    options.seed = seed;
+    options.species = species;
+    options.columns = columns;
+    options.helices = helices;
+    options.helixLength = helixLength;
+    return makeSyntheticAlignment(options);
+}
