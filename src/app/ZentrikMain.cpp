@@ -212,6 +212,10 @@ int ZentrikMain::run() {
     // Only the density file and the raw dump read the bins after the results are taken.
     finder->setReleaseBinsWithResults(densityOutFileName.empty() && verbose <= 4);
     finder->setKeepSearchCounts(pValueMode);
+    // The found pairs are the run's largest item (billions on a long chromosome of few species):
+    // beyond what is free now, less a share for the tables' growth and the later steps, the
+    // search takes further passes instead of being killed for want of memory.
+    finder->setResultMemoryLimit(availableMemory() / 10 * 6);
     if (verbose > 0) std::cout << "# Successfully initialized finder." << std::endl;
     std::cout << "# Starting search!" << std::endl;
     searchTimer.start();

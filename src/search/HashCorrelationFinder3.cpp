@@ -103,6 +103,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     tables = other.tables;
     releaseBinsWithResults = other.releaseBinsWithResults;
     keepSearchCounts = other.keepSearchCounts;
+    resultMemoryLimit = other.resultMemoryLimit;
     searchCounts = other.searchCounts;
     searchCountSettings = other.searchCountSettings;
     basepairTypeMin = other.basepairTypeMin;
@@ -224,6 +225,8 @@ void HashCorrelationFinder3::setAdjacentMode(bool mode) { adjacentMode = mode; }
 void HashCorrelationFinder3::setRemoveIsolated(bool mode) { removeIsolated = mode; }
 
 void HashCorrelationFinder3::setKeepSearchCounts(bool keep) { keepSearchCounts = keep; }
+
+void HashCorrelationFinder3::setResultMemoryLimit(size_t bytes) { resultMemoryLimit = bytes; }
 
 void HashCorrelationFinder3::setReleaseBinsWithResults(bool release) {
     releaseBinsWithResults = release;
@@ -453,6 +456,42 @@ bool HashCorrelationFinder3::passesPairTest(const char* column1, const char* col
            static_cast<double>(gapCount) / n <= gapFractionMax && typeCount >= bpTypeMin;
 }
 
+// The filtered pairs in blocks of plain ints until their count is known. A list of correlations
+// grown one by one would double now and then, and on a chromosome its last step would hold the
+// old and the new list, gigabytes each, next to the bins not yet read.
+struct HashCorrelationFinder3::KeptPairs {
+    void add(int a, int b) {
+        if (blocks.empty() || blocks.back().size() == BLOCK) {
+            blocks.emplace_back();
+            blocks.back().reserve(BLOCK);
+        }
+        blocks.back().push_back(std::make_pair(a, b));
+        ++count;
+    }
+    void add(const SingleLinkage2DProgressiveFilter::ClusterList& clusters) {
+        for (const Vec<std::pair<int, int> >& cluster : clusters)
+            for (const std::pair<int, int>& pair : cluster) add(pair.first, pair.second);
+    }
+    // The pairs as correlations (smaller index first), in the order added; empties the blocks.
+    Vec<Correlation> take() {
+        Vec<Correlation> out;
+        out.reserve(count);
+        for (std::vector<std::pair<int, int> >& block : blocks) {
+            for (const std::pair<int, int>& pair : block)
+                out.push_back(Correlation(std::min(pair.first, pair.second),
+                                          std::max(pair.first, pair.second)));
+            std::vector<std::pair<int, int> >().swap(block);
+        }
+        blocks.clear();
+        count = 0;
+        return out;
+    }
+
+    static const size_t BLOCK = size_t(1) << 20;
+    std::vector<std::vector<std::pair<int, int> > > blocks;
+    size_t count = 0;
+};
+
 // ---- the search ----
 
 void HashCorrelationFinder3::run() { run(ser_blocked_range<int>(0, maf->getTotalLength())); }
@@ -489,88 +528,134 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     // A pair both columns find would sit twice in the lower one's bin; the results take every
     // partner once, so only the raw dump (verbosity above 4) needs the second copy.
     const bool once = !clusterFilter.isActive() && verbose <= 4;
+    // Where the pairs outgrow the memory limit, each pass keeps the pairs whose lower column lies
+    // from passBegin up to bound, and bound comes down while the pass goes on. A column searched
+    // while the bound was b tests the pairs whose lower column is below b: those from its own
+    // column on when it lies below b, else those with partners below b. The next pass takes the
+    // columns from the final bound on, and a pair's counts are taken in the first pass that
+    // tests it, so they add up to those of one pass.
+    const bool streaming = once && resultMemoryLimit > 0 && releaseBinsWithResults &&
+                           !removeIsolated && verbose <= 2;
+    typedef std::vector<std::pair<int, int> > Bounds;  // (first column, bound) as it came down
+    std::vector<Bounds> passes;
+    SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
+    KeptPairs kept;
+    unsigned long keptCount = 0;
+    streamedResults.reset();
+    searchPassCount = 0;
     std::string slice;
     Vec<int> partners, forward;
     bool seen[256];
-    for (int c = begin; c < end; ++c) {
-        const int k = c - begin;
-        if (outIntervall != 0 && k % outIntervall == 0 && verbose > 0) {
-            std::cout.precision(3);  // kept for the rest of the run
-            std::cout << "# Progress: Column " << c + 1 << " ( " << begin + 1 << " - " << end
-                      << " , " << 100.0 * k / (end - begin) << "%)." << std::endl;
-        }
-        const int b = blockOf(c);
-        if (verbose > 2)
-            std::cout << "# Searching MAF block with assembly hash "
-                      << maf->getAlignmentAssembliesHash(b) << std::endl;
-        (*maf)[b].fillColumn(static_cast<unsigned long>(c - colStarts[b]), slice);
-        char first = 0;
-        bool conserved = !slice.empty();
-        for (char x : slice) {
-            if (isGap(x)) continue;
-            x = upper(x);
-            if (first == 0) {
-                first = x;
-            } else if (x != first) {
-                conserved = false;
-                break;
+    int passBegin = begin;
+    do {
+        ++searchPassCount;
+        repeatPass = searchPassCount > 1;
+        int bound = end;
+        Bounds bounds(1, std::make_pair(passBegin, end));
+        // Per earlier pass, the entry of its bounds that holds the current column.
+        std::vector<size_t> earlier(passes.size(), 0);
+        for (int c = passBegin; c < end; ++c) {
+            const int k = c - begin;
+            if (!repeatPass && outIntervall != 0 && k % outIntervall == 0 && verbose > 0) {
+                std::cout.precision(3);  // kept for the rest of the run
+                std::cout << "# Progress: Column " << c + 1 << " ( " << begin + 1 << " - " << end
+                          << " , " << 100.0 * k / (end - begin) << "%)." << std::endl;
+            }
+            const int b = blockOf(c);
+            if (verbose > 2)
+                std::cout << "# Searching MAF block with assembly hash "
+                          << maf->getAlignmentAssembliesHash(b) << std::endl;
+            if (!takeQueryColumn(c, b, slice, seen)) continue;
+            // Pairs of c whose lower column lies below countedBelow were tested, and counted, in
+            // an earlier pass: below the bound that pass had when it searched c.
+            int countedBelow = INT_MIN;
+            if (streaming) {
+                testLow = passBegin;
+                testHigh = c < bound ? INT_MAX : bound;
+                for (size_t j = 0; j < passes.size(); ++j) {
+                    while (earlier[j] + 1 < passes[j].size() &&
+                           passes[j][earlier[j] + 1].first <= c)
+                        ++earlier[j];
+                    countedBelow = std::max(countedBelow, passes[j][earlier[j]].second);
+                }
+            }
+            searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
+            size_t newPairs = partners.size();
+            if (countedBelow != INT_MIN)
+                newPairs = static_cast<size_t>(std::count_if(
+                    partners.begin(), partners.end(),
+                    [&](int p) { return std::min(c, p) >= countedBelow; }));
+            if (keepSearchCounts)
+                searchCounts[c] =
+                    (repeatPass ? searchCounts[c] : 0) + static_cast<int>(newPairs);
+            if (verbose > 4) {
+                std::cout << "# Found " << partners.size()
+                          << " covarying columns for query column " << c + 1 << " " << slice;
+                if (verbose > 5)
+                    for (int p : partners) std::cout << " " << p + 1;
+                std::cout << std::endl;
+            }
+            matchCount += newPairs;
+            // The partners above c go to c's own bin in one packed run when it is still empty,
+            // as it is unless an earlier search of the same columns filled it.
+            const bool ownRun = once && resultBins->count(static_cast<size_t>(c)) == 0;
+            forward.clear();
+            // The partners below c look c up in their own packed runs, one random bin each:
+            // their bins and then the heads of their runs are loaded a few lookups ahead.
+            const size_t below =
+                once ? static_cast<size_t>(std::lower_bound(partners.begin(), partners.end(), c) -
+                                           partners.begin())
+                     : 0;
+            for (size_t k = 0; k < std::min<size_t>(below, 8); ++k)
+                resultBins->prefetchBin(partners[k]);
+            for (size_t k = 0; k < partners.size(); ++k) {
+                const int p = partners[k];
+                if (k + 8 < below) resultBins->prefetchBin(partners[k + 8]);
+                if (k + 4 < below) resultBins->prefetchRun(partners[k + 4]);
+                if (p == c) continue;
+                if (!clusterFilter.isActive()) {
+                    if (ownRun && p > c)
+                        forward.push_back(p);
+                    else if (!(once && p < c && resultBins->inRun(p, c)))
+                        storePair(c, p);
+                } else {
+                    if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
+                    clusterFilter.add(p);
+                }
+                if (std::min(c, p) < countedBelow) continue;
+                ++blockMatchCounts[b];
+                ++blockMatchCounts[blockOf(p)];
+            }
+            if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
+            if (streaming && resultBins->heldBytes() > resultMemoryLimit && bound > passBegin + 1) {
+                // The bins beyond c are still empty.
+                bound = cutResults(passBegin, std::min(bound, c + 1));
+                bounds.push_back(std::make_pair(c + 1, bound));
+                if (verbose > 0)
+                    std::cout << "# The pairs found fill the memory set aside for them ( "
+                              << resultMemoryLimit / (1 << 20)
+                              << " MB ): those of the columns from " << bound + 1
+                              << " on are left to a further pass." << std::endl;
             }
         }
-        if (conserved) continue;  // a conserved column cannot covary
-        if (complementMode)
-            for (char& x : slice) x = COMPLEMENT[static_cast<unsigned char>(x)];
-        unsigned long nonGap = 0, distinct = 0;
-        std::fill(seen, seen + 256, false);
-        for (char x : slice) {
-            if (isGap(x)) continue;
-            ++nonGap;
-            unsigned char u = static_cast<unsigned char>(upper(x));
-            if (!seen[u]) {
-                seen[u] = true;
-                ++distinct;
-            }
-        }
-        if (nonGap < nonGapMin || distinct < distinctMin) continue;
-        searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
-        if (keepSearchCounts) searchCounts[c] = static_cast<int>(partners.size());
-        if (verbose > 4) {
-            std::cout << "# Found " << partners.size() << " covarying columns for query column "
-                      << c + 1 << " " << slice;
-            if (verbose > 5)
-                for (int p : partners) std::cout << " " << p + 1;
-            std::cout << std::endl;
-        }
-        matchCount += partners.size();
-        // The partners above c go to c's own bin in one packed run when it is still empty, as
-        // it is unless an earlier search of the same columns filled it.
-        const bool ownRun = once && resultBins->count(static_cast<size_t>(c)) == 0;
-        forward.clear();
-        // The partners below c look c up in their own packed runs, one random bin each: their
-        // bins and then the heads of their runs are loaded a few lookups ahead.
-        const size_t below = once ? static_cast<size_t>(std::lower_bound(partners.begin(),
-                                                                         partners.end(), c) -
-                                                        partners.begin())
-                                  : 0;
-        for (size_t k = 0; k < std::min<size_t>(below, 8); ++k)
-            resultBins->prefetchBin(partners[k]);
-        for (size_t k = 0; k < partners.size(); ++k) {
-            const int p = partners[k];
-            if (k + 8 < below) resultBins->prefetchBin(partners[k + 8]);
-            if (k + 4 < below) resultBins->prefetchRun(partners[k + 4]);
-            if (p == c) continue;
-            if (!clusterFilter.isActive()) {
-                if (ownRun && p > c)
-                    forward.push_back(p);
-                else if (!(once && p < c && resultBins->inRun(p, c)))
-                    storePair(c, p);
-            } else {
-                if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
-                clusterFilter.add(p);
-            }
-            ++blockMatchCounts[b];
-            ++blockMatchCounts[blockOf(p)];
-        }
-        if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
+        if (!streaming) break;
+        passes.push_back(bounds);
+        feedResults(static_cast<size_t>(passBegin), static_cast<size_t>(bound), filter, kept,
+                    keptCount, true);
+        releaseFreeMemory();
+        passBegin = bound;
+        if (passBegin < end && verbose > 0)
+            std::cout << "# Further search pass for the pairs of the columns from " << passBegin + 1
+                      << " on." << std::endl;
+    } while (passBegin < end);
+    testLow = 0;
+    testHigh = INT_MAX;
+    repeatPass = false;
+    if (streaming) {
+        kept.add(filter.flushAll());
+        streamedResults.reset(new KeptPairs());
+        std::swap(*streamedResults, kept);
+        streamedCount = keptCount;
     }
     storeClusters(clusterFilter.flushAll());
     // Counted per block in the loop; the hash of a block is a new string on every call.
@@ -581,6 +666,38 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     matchPairCount += matchCount;
     for (const std::pair<const std::string, unsigned long>& entry : hashMatchCounts)
         matchPairCountHash[entry.first] += entry.second;
+}
+
+bool HashCorrelationFinder3::takeQueryColumn(int c, int b, std::string& slice,
+                                             bool seen[256]) const {
+    (*maf)[b].fillColumn(static_cast<unsigned long>(c - colStarts[b]), slice);
+    char first = 0;
+    bool conserved = !slice.empty();
+    for (char x : slice) {
+        if (isGap(x)) continue;
+        x = upper(x);
+        if (first == 0) {
+            first = x;
+        } else if (x != first) {
+            conserved = false;
+            break;
+        }
+    }
+    if (conserved) return false;  // a conserved column cannot covary
+    if (complementMode)
+        for (char& x : slice) x = COMPLEMENT[static_cast<unsigned char>(x)];
+    unsigned long nonGap = 0, distinct = 0;
+    std::fill(seen, seen + 256, false);
+    for (char x : slice) {
+        if (isGap(x)) continue;
+        ++nonGap;
+        unsigned char u = static_cast<unsigned char>(upper(x));
+        if (!seen[u]) {
+            seen[u] = true;
+            ++distinct;
+        }
+    }
+    return nonGap >= nonGapMin && distinct >= distinctMin;
 }
 
 void HashCorrelationFinder3::searchMafColumn(const std::string& slice,
@@ -640,7 +757,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     }
     std::sort(queue.begin(), queue.end());  // smallest set first
     if (queue.empty()) {
-        if (verbose > 1)
+        if (verbose > 1 && !repeatPass)
             std::cout << "# Ignored column: " << c + 1 << " " << slice
                       << " Strange, no hash sets found." << std::endl;
         return;
@@ -655,7 +772,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     if (queue.size() == 1) {
         const SortedCompressedSequence2& set = tables->getSlotSet(static_cast<int>(queue[0].third));
         if (set.size() > searchColumnMax) {
-            if (verbose > 1)
+            if (verbose > 1 && !repeatPass)
                 std::cout << "# Ignored column: " << c + 1 << " " << slice
                           << " Too many possible columns to be searched in only one set ( "
                           << set.size() << " )" << std::endl;
@@ -693,21 +810,28 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     }
     // The candidates' columns lie anywhere in the alignment, so each test would wait for
     // memory; their addresses are known ahead (the candidates ascend) and are fetched early.
+    size_t firstTest = 0, lastTest = candidates.size();
+    if (testLow > 0 || testHigh < INT_MAX) {
+        firstTest = static_cast<size_t>(
+            std::lower_bound(candidates.begin(), candidates.end(), testLow) - candidates.begin());
+        lastTest = static_cast<size_t>(
+            std::lower_bound(candidates.begin(), candidates.end(), testHigh) - candidates.begin());
+        lastTest = std::max(firstTest, lastTest);
+    }
     const size_t ahead = 16;
     int fetchBlock = 0;
-    if (!candidates.empty()) fetchBlock = blockOf(candidates[0]);
+    if (firstTest < lastTest) fetchBlock = blockOf(candidates[firstTest]);
     int block = fetchBlock;
-    for (size_t k = 0; k < std::min(ahead, candidates.size()); ++k)
+    for (size_t k = firstTest; k < std::min(firstTest + ahead, lastTest); ++k)
         fetchColumn(candidates[k], fetchBlock);
     // Every test of this column pairs the same query column (and its two neighbours) with
     // candidates that mostly share a block: both are resolved once, not once per test.
     const QueryViews query = viewQuery(c);
     int rowsBlock = -1;  // the block whose common rows with the query's block are in rows
     RowPairs rows{0, 0};
-    for (size_t k = 0; k < candidates.size(); ++k) {
+    for (size_t k = firstTest; k < lastTest; ++k) {
         const int p = candidates[k];
-        if (k + ahead < candidates.size())
-            fetchColumn(candidates[k + ahead], fetchBlock);
+        if (k + ahead < lastTest) fetchColumn(candidates[k + ahead], fetchBlock);
         if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
         const char* column = columnAt(p, block);  // moves block on: read it after
         if (!pendingAtoms.empty() && !showsAtoms(column, block, pendingAtoms)) continue;
@@ -835,6 +959,7 @@ void HashCorrelationFinder3::keepCandidatesShowing(
 }
 
 void HashCorrelationFinder3::writeTooMany(int c, const std::string& slice, size_t n) {
+    if (repeatPass) return;  // reported and counted in the first pass
     if (verbose > 1)
         std::cout << "# Ignored column: " << c + 1 << " " << slice
                   << " Too many possible columns to be searched ( " << n << " )" << std::endl;
@@ -929,59 +1054,15 @@ SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() con
     return filter;
 }
 
-namespace {
-// The filtered pairs in blocks of plain ints until their count is known. A list of correlations
-// grown one by one would double now and then, and on a chromosome its last step would hold the
-// old and the new list, gigabytes each, next to the bins not yet read.
-class PairBlocks {
-public:
-    void add(int a, int b) {
-        if (blocks.empty() || blocks.back().size() == BLOCK) {
-            blocks.emplace_back();
-            blocks.back().reserve(BLOCK);
-        }
-        blocks.back().push_back(std::make_pair(a, b));
-        ++count;
-    }
-    // The pairs as correlations (smaller index first), in the order added; empties the blocks.
-    Vec<Correlation> take() {
-        Vec<Correlation> out;
-        out.reserve(count);
-        for (std::vector<std::pair<int, int> >& block : blocks) {
-            for (const std::pair<int, int>& pair : block)
-                out.push_back(Correlation(std::min(pair.first, pair.second),
-                                          std::max(pair.first, pair.second)));
-            std::vector<std::pair<int, int> >().swap(block);
-        }
-        blocks.clear();
-        count = 0;
-        return out;
-    }
-
-private:
-    static const size_t BLOCK = size_t(1) << 20;
-    std::vector<std::vector<std::pair<int, int> > > blocks;
-    size_t count = 0;
-};
-
-void addPairs(const SingleLinkage2DProgressiveFilter::ClusterList& clusters, PairBlocks& out) {
-    for (const Vec<std::pair<int, int> >& cluster : clusters)
-        for (const std::pair<int, int>& pair : cluster) out.add(pair.first, pair.second);
-}
-}  // namespace
-
-Vec<Correlation> HashCorrelationFinder3::getResults() {
-    SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
-    PairBlocks kept;
-    unsigned long count = 0;
-    // The isolation tests read the bins beside the current one.
-    const bool release = releaseBinsWithResults && !removeIsolated;
+void HashCorrelationFinder3::feedResults(size_t from, size_t to,
+                                         SingleLinkage2DProgressiveFilter& filter,
+                                         KeptPairs& kept, unsigned long& count, bool release) {
     // Bins given back are handed to the system every so often, so that the growing correlations
     // can take their place.
     const size_t releaseStep = size_t(256) << 20;
     size_t freedBytes = 0;
     Vec<int> bin;
-    for (size_t i = 0; i < resultBins->size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         if (!resultBins->has(i)) continue;
         if (!release) resultBins->sortBin(i);  // bins stay sorted for later readers
         resultBins->sortedPartners(i, bin);
@@ -994,7 +1075,7 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
                             (stemLengthMin == 2 && !isCorrelationIsolated2(col, p));
                 if (!keep) continue;
             }
-            if (filter.getPc() != col) addPairs(filter.movePc(col), kept);
+            if (filter.getPc() != col) kept.add(filter.movePc(col));
             filter.add(p);
             ++count;
         }
@@ -1008,11 +1089,40 @@ Vec<Correlation> HashCorrelationFinder3::getResults() {
             }
         }
     }
-    addPairs(filter.flushAll(), kept);
-    Vec<Correlation> result = kept.take();
+}
+
+Vec<Correlation> HashCorrelationFinder3::getResults() {
+    Vec<Correlation> result;
+    unsigned long count = 0;
+    if (streamedResults) {  // run() has read the bins already
+        result = streamedResults->take();
+        streamedResults.reset();
+        count = streamedCount;
+    } else {
+        SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
+        KeptPairs kept;
+        // The isolation tests read the bins beside the current one.
+        const bool release = releaseBinsWithResults && !removeIsolated;
+        feedResults(0, resultBins->size(), filter, kept, count, release);
+        kept.add(filter.flushAll());
+        result = kept.take();
+    }
     std::cout << "# Number of unfiltered alignment column pairs: " << count
               << ". Count after applying cluster filter:" << result.size() << std::endl;
     return result;
+}
+
+int HashCorrelationFinder3::cutResults(int first, int last) {
+    const size_t keep = resultMemoryLimit / 2;
+    size_t held = 0;
+    int bound = first + 1;  // a pass keeps at least one column's pairs, however many
+    for (; bound < last; ++bound) {
+        held += resultBins->heldBytes(static_cast<size_t>(bound - 1));
+        if (held + resultBins->heldBytes(static_cast<size_t>(bound)) > keep) break;
+    }
+    for (int i = bound; i < last; ++i) resultBins->release(static_cast<size_t>(i));
+    releaseFreeMemory();
+    return bound;
 }
 
 Vec<Vec<Correlation> > HashCorrelationFinder3::getResultClusters() const {

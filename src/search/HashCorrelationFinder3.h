@@ -1,9 +1,11 @@
 // src/search/HashCorrelationFinder3.h
 #pragma once
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -94,6 +96,14 @@ public:
     virtual void setReleaseBinsWithResults(bool release);
     // Whether run() keeps the partner count of every column it searches, for the P values.
     virtual void setKeepSearchCounts(bool keep);
+    // The heap bytes the result bins may take during run() (0: no limit). Where the pairs would
+    // need more, run() keeps those of the lower columns, passes them through the results' filter
+    // and searches again for the rest, as often as needed; the results and counts are those of
+    // one pass. Only where getResults releases the bins, isolated pairs stay, the cluster filter
+    // is off and the verbosity is at most 2 (the messages of a column are written once).
+    virtual void setResultMemoryLimit(size_t bytes);
+    // The passes over the columns that the last run() made.
+    unsigned int getSearchPassCount() const { return searchPassCount; }
     virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
     // Searchable column pairs per assembly hash: inside and between all blocks, or (split) only
     // between the blocks before and from the block of column split.
@@ -129,6 +139,8 @@ public:
     static std::map<std::string, unsigned long> matchPairCountHash;
 
 private:
+    struct KeptPairs;  // filtered pairs, in the order the filter releases them
+
     // How the rows of one assembly layout (the names of a block's rows, or of a slice) meet the
     // search tables and other layouts; built once per distinct layout and reused.
     struct Layout {
@@ -175,6 +187,10 @@ private:
     // The column-pair test on two columns' characters and their common rows.
     bool passesPairTest(const char* column1, const char* column2, RowPairs rows,
                         bool complementFirst, unsigned long bpTypeMin) const;
+    // Fills slice with query column c of block b (complemented in complement mode); false when
+    // the column is not searched (conserved, or too few characters or letters). seen is working
+    // space.
+    bool takeQueryColumn(int c, int b, std::string& slice, bool seen[256]) const;
     void searchColumn(const std::string& slice, const Layout& layout, int c,
                       Vec<RankedSolution7>& queue, Vec<int>& partners);
     void intersectQueue(const std::string& slice, const Layout& layout,
@@ -214,6 +230,13 @@ private:
     void storePair(int x, int y);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
+    // Passes the bins of columns from, ..., to - 1 through the working filter; release frees
+    // each bin once it is read.
+    void feedResults(size_t from, size_t to, SingleLinkage2DProgressiveFilter& filter,
+                     KeptPairs& kept, unsigned long& count, bool release);
+    // Frees the bins from the column where the bins from first on start to hold more than half
+    // the memory limit, up to last; returns that column.
+    int cutResults(int first, int last);
     void writeRejectedPair(int c, int p) const;
     // Reports a column with n candidates, above searchColumnMax, and counts them.
     void writeTooMany(int c, const std::string& slice, size_t n);
@@ -245,6 +268,15 @@ private:
     int checkAntiNeighborMode;
     bool releaseBinsWithResults = false;
     bool keepSearchCounts = false;
+    size_t resultMemoryLimit = 0;
+    unsigned int searchPassCount = 0;
+    // The results run() has already passed through the filter when it needed several passes.
+    std::unique_ptr<KeptPairs> streamedResults;
+    unsigned long streamedCount = 0;
+    // The candidates of a search tested in this pass: ids from testLow on, and below testHigh.
+    int testLow = 0;
+    int testHigh = INT_MAX;
+    bool repeatPass = false;  // a pass after the first: the column messages are written already
 
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;

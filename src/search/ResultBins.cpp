@@ -13,6 +13,8 @@ namespace {
 const size_t BLOCK = 32;
 const size_t HEADER = 8;
 const size_t ENTRY = 8;
+// What malloc adds to each list it hands out, about.
+const size_t CHUNK_HEADER = 16;
 
 uint32_t read32(const uint8_t* p) {
     uint32_t v;
@@ -48,6 +50,7 @@ ResultBins& ResultBins::operator=(const ResultBins& other) {
     if (this == &other) return *this;
     bins.clear();
     bins.resize(other.bins.size());
+    held = other.held;
     for (size_t i = 0; i < bins.size(); ++i) {
         const Bin& from = other.bins[i];
         bins[i].created = from.created;
@@ -74,6 +77,7 @@ bool ResultBins::operator==(const ResultBins& other) const {
 }
 
 void ResultBins::assign(size_t columns, bool created) {
+    held = 0;
     bins.clear();
     bins.shrink_to_fit();
     bins.resize(columns);
@@ -81,6 +85,7 @@ void ResultBins::assign(size_t columns, bool created) {
 }
 
 void ResultBins::clear() {
+    held = 0;
     bins.clear();
     bins.shrink_to_fit();
 }
@@ -88,7 +93,10 @@ void ResultBins::clear() {
 void ResultBins::add(int lo, int hi) {
     Bin& bin = bins[static_cast<size_t>(lo)];
     bin.created = true;
+    const size_t capacity = bin.plain.capacity();
     bin.plain.push_back(hi);
+    if (bin.plain.capacity() != capacity)
+        held += (bin.plain.capacity() - capacity) * sizeof(int) + (capacity == 0 ? CHUNK_HEADER : 0);
 }
 
 void ResultBins::setRun(int lo, const int* ids, size_t n) {
@@ -96,7 +104,10 @@ void ResultBins::setRun(int lo, const int* ids, size_t n) {
     ERROR_IF(bin.run || !bin.plain.empty(), "Internal error: result bin " << lo + 1
                                                 << " is not empty.");
     bin.created = true;
-    if (n > 0) bin.run = pack(ids, n);
+    if (n > 0) {
+        bin.run = pack(ids, n);
+        held += packedBytes(bin.run.get()) + CHUNK_HEADER;
+    }
 }
 
 std::unique_ptr<uint8_t[]> ResultBins::pack(const int* ids, size_t n) {
@@ -213,15 +224,22 @@ void ResultBins::sortBin(size_t i) {
     partners(i, all);
     if (std::is_sorted(all.begin(), all.end())) return;
     std::sort(all.begin(), all.end());
+    held -= footprint(bin);
     bin.plain.clear();
     bin.plain.shrink_to_fit();
     bin.run = pack(all.data(), all.size());
+    held += footprint(bin);
+}
+
+size_t ResultBins::footprint(const Bin& bin) {
+    return (bin.run ? packedBytes(bin.run.get()) + CHUNK_HEADER : 0) +
+           (bin.plain.capacity() > 0 ? bin.plain.capacity() * sizeof(int) + CHUNK_HEADER : 0);
 }
 
 size_t ResultBins::release(size_t i) {
     Bin& bin = bins[i];
-    const size_t bytes = (bin.run ? packedBytes(bin.run.get()) : 0) +
-                         bin.plain.capacity() * sizeof(int);
+    const size_t bytes = footprint(bin);
+    held -= bytes;
     bin.run.reset();
     Vec<int>().swap(bin.plain);
     bin.created = false;

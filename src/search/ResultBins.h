@@ -51,6 +51,9 @@ public:
     void sortBin(size_t i);
     // Makes bin i absent and frees it; returns the bytes it held.
     size_t release(size_t i);
+    // The heap bytes the bins' entries take (with a malloc header per list), all bins or bin i.
+    size_t heldBytes() const { return held; }
+    size_t heldBytes(size_t i) const { return footprint(bins[i]); }
 
 private:
     struct Bin {
@@ -59,9 +62,11 @@ private:
         bool created = false;
     };
     size_t runCount(size_t i) const;
+    static size_t footprint(const Bin& bin);
     static std::unique_ptr<uint8_t[]> pack(const int* ids, size_t n);
     static size_t packedBytes(const uint8_t* run);
     static void unpack(const uint8_t* run, Vec<int>& out);
 
     std::vector<Bin> bins;
+    size_t held = 0;
 };

@@ -244,7 +244,8 @@ TEST(HashCorrelationFinder3, LogPValueStopsAtAColumnWithoutPartners) {
 TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     // Blocks of varying species in the generator's row order: the P values of stems between
     // blocks of the same species take run()'s counts, the others search again; both must give
-    // the P values of a finder that searches every time.
+    // the P values of a finder that searches every time, also where the search's counts were
+    // gathered over several passes (a third finder whose pairs outgrow its memory limit).
     const SyntheticAlignment synthetic = smallSyntheticAlignment(5, 7, 2500, 5, 5);
     std::set<std::string> names;
     const std::vector<TestRows> rows = syntheticRows(synthetic, names);
@@ -254,19 +255,25 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     tables.setMAF(&maf);
     tables.setVerbose(0);
     tables.createSearchHashTable(&maf, names, "hg38");
-    std::unique_ptr<ResultBins> bins[2];
-    std::unique_ptr<HashCorrelationFinder3> finders[2];
-    for (int f = 0; f < 2; ++f) {
+    const int FINDERS = 3;
+    std::unique_ptr<ResultBins> bins[FINDERS];
+    std::unique_ptr<HashCorrelationFinder3> finders[FINDERS];
+    for (int f = 0; f < FINDERS; ++f) {
         bins[f].reset(new ResultBins(maf.getTotalLength()));
         finders[f].reset(new HashCorrelationFinder3(&maf, &tables, bins[f].get()));
         finders[f]->setVerbose(0);
         finders[f]->setClusterFilterActive(false);
         finders[f]->setNonGapMin(3);
         finders[f]->setOutIntervall(0);
-        finders[f]->setKeepSearchCounts(f == 1);
+        finders[f]->setKeepSearchCounts(f >= 1);
         finders[f]->setSearchColumnMax(100000);
+        if (f == 2) {
+            finders[f]->setReleaseBinsWithResults(true);
+            finders[f]->setResultMemoryLimit(500);
+        }
         finders[f]->run(ser_blocked_range<int>(0, maf.getTotalLength()));
     }
+    EXPECT_GT(finders[2]->getSearchPassCount(), 2u);
     // Stems on the planted helices and on pairs the search found, in both directions.
     std::vector<Stem> stems;
     for (const PlantedHelix& h : synthetic.helices)
@@ -283,9 +290,9 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     // Then once more with a setting other than the search's: its counts no longer hold.
     for (unsigned long bound : {100000ul, 2ul}) {
         // Columns without partners write a line; the values are compared once it is captured.
-        std::vector<double> values[2];
+        std::vector<double> values[FINDERS];
         testing::internal::CaptureStdout();
-        for (int f = 0; f < 2; ++f) {
+        for (int f = 0; f < FINDERS; ++f) {
             finders[f]->setSearchColumnMax(bound);
             for (const Stem& stem : stems) {
                 values[f].push_back(finders[f]->computeLogPValue(stem));
@@ -295,9 +302,11 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
         testing::internal::GetCapturedStdout();
         for (size_t k = 0; k < values[0].size(); ++k) {
             const Stem& stem = stems[k / 2];
-            EXPECT_EQ(values[1][k], values[0][k])
-                << "bound " << bound << (k % 2 == 0 ? " reverse " : " forward ")
-                << stem.getStart() << " " << stem.getStop() << " " << stem.getLength();
+            for (int f = 1; f < FINDERS; ++f)
+                EXPECT_EQ(values[f][k], values[0][k])
+                    << "finder " << f << " bound " << bound
+                    << (k % 2 == 0 ? " reverse " : " forward ") << stem.getStart() << " "
+                    << stem.getStop() << " " << stem.getLength();
         }
     }
 }

@@ -34,11 +34,12 @@ struct Search {
         buildTestAlignment(maf, blocks);
         init(testAssemblies(blocks), ambiguityMode);
     }
-    void init(const std::set<std::string>& names, int ambiguityMode) {
+    void init(const std::set<std::string>& names, int ambiguityMode,
+              const std::string& reference = "hg18") {
         tables.setAmbiguityMode(ambiguityMode);
         tables.setMAF(&maf);
         tables.setVerbose(0);
-        tables.createSearchHashTable(&maf, names, "hg18");
+        tables.createSearchHashTable(&maf, names, reference);
         bins.assign(maf.getTotalLength(), true);
         finder.reset(new HashCorrelationFinder3(&maf, &tables, &bins));
         finder->setVerbose(0);
@@ -454,6 +455,72 @@ TEST(HashCorrelationFinder3, FindsWhatABruteForceScanFinds) {
                 EXPECT_NE(std::find(p.begin(), p.end(), right), p.end())
                     << "mode " << mode << " helix at " << h.leftStart << " pair " << k;
             }
+    }
+}
+
+// Where the pairs outgrow the memory limit, the search takes further passes; the results, their
+// order and every count are those of one pass, with and without a split, and the progress lines
+// and column messages are written once.
+TEST(HashCorrelationFinder3, ResultsAndCountsDoNotDependOnTheMemoryLimit) {
+    const SyntheticAlignment synthetic = smallSyntheticAlignment(11, 8, 3000, 6, 6);
+    std::set<std::string> names;
+    const std::vector<TestRows> rows = syntheticRows(synthetic, names);
+    struct Outcome {
+        std::vector<std::pair<int, int> > pairs;
+        unsigned long matches, allMatches;
+        std::map<std::string, unsigned long> hashCounts;
+        std::string out;
+        unsigned int passes;
+    };
+    auto search = [&](int split, size_t limit, int verbose) {
+        Search s;
+        buildTestAlignmentFromRows(s.maf, rows, "hg38");
+        s.init(names, 1, "hg38");
+        s.finder->setSearchColumnSplit(split);
+        s.finder->setClusterFilterSizeMin(2);
+        s.finder->setSearchColumnMax(4);  // some columns have too many candidates
+        s.finder->setReleaseBinsWithResults(true);
+        s.finder->setResultMemoryLimit(limit);
+        s.finder->setOutIntervall(1000);
+        const unsigned long before = HashCorrelationFinder3::matchPairCount;
+        Outcome o;
+        o.out = s.runCaptured(verbose);
+        testing::internal::CaptureStdout();
+        for (const Correlation& c : s.finder->getResults())
+            o.pairs.push_back(std::make_pair(c.getStart(), c.getStop()));
+        o.out += testing::internal::GetCapturedStdout();
+        o.matches = s.finder->getMatchCount();
+        o.allMatches = HashCorrelationFinder3::matchPairCount - before;
+        o.hashCounts = s.finder->getHashMatchCounts();
+        o.passes = s.finder->getSearchPassCount();
+        return o;
+    };
+    // The lines of a limited search that the one-pass search does not write.
+    auto withoutPassLines = [](const std::string& text) {
+        std::istringstream in(text);
+        std::string line, kept;
+        while (std::getline(in, line))
+            if (line.find("left to a further pass") == std::string::npos &&
+                line.find("Further search pass") == std::string::npos)
+                kept += line + "\n";
+        return kept;
+    };
+    for (int split : {0, 1700}) {
+        const Outcome one = search(split, 0, 2);
+        ASSERT_GT(one.pairs.size(), 10u);
+        EXPECT_NE(one.out.find("Too many possible columns"), std::string::npos);
+        for (size_t limit : {size_t(600), size_t(1)}) {
+            const Outcome many = search(split, limit, 2);
+            EXPECT_GT(many.passes, 2u) << split << " " << limit;
+            EXPECT_EQ(many.pairs, one.pairs) << split << " " << limit;
+            EXPECT_EQ(many.matches, one.matches) << split << " " << limit;
+            EXPECT_EQ(many.allMatches, one.allMatches) << split << " " << limit;
+            EXPECT_EQ(many.hashCounts, one.hashCounts) << split << " " << limit;
+            EXPECT_NE(many.out.find("left to a further pass"), std::string::npos);
+            EXPECT_EQ(withoutPassLines(many.out), one.out) << split << " " << limit;
+        }
+        // Above verbosity 2 a column writes lines for each test: one pass, whatever the limit.
+        EXPECT_EQ(search(split, 1, 3).passes, 1u);
     }
 }
 

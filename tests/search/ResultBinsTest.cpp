@@ -101,3 +101,35 @@ TEST(ResultBins, PlainEntriesFollowTheRunAndSortMergesThem) {
     bins.clear();
     EXPECT_EQ(bins.size(), 0u);
 }
+
+// The held bytes follow every change of the bins: they are the sum over the bins, grow with
+// runs and plain entries, and return to 0 once every bin is released or the bins are reset.
+TEST(ResultBins, HeldBytesFollowStoringSortingAndReleasing) {
+    ResultBins bins(20);
+    auto sum = [&]() {
+        size_t total = 0;
+        for (size_t i = 0; i < bins.size(); ++i) total += bins.heldBytes(i);
+        return total;
+    };
+    EXPECT_EQ(bins.heldBytes(), 0u);
+    const int run[] = {5, 9, 400, 70000};
+    bins.setRun(3, run, 4);
+    const size_t afterRun = bins.heldBytes();
+    EXPECT_GT(afterRun, 0u);
+    for (int k = 0; k < 9; ++k) bins.add(3, 100 - k);  // unsorted plain entries after the run
+    bins.add(7, 8);
+    EXPECT_GT(bins.heldBytes(), afterRun);
+    EXPECT_EQ(bins.heldBytes(), sum());
+    bins.sortBin(3);  // merges the plain entries into the run
+    EXPECT_EQ(bins.heldBytes(), sum());
+    const ResultBins copy(bins);
+    EXPECT_EQ(copy.heldBytes(), bins.heldBytes());
+    const size_t bin3 = bins.heldBytes(3);
+    EXPECT_EQ(bins.release(3), bin3);
+    EXPECT_EQ(bins.heldBytes(), sum());
+    bins.release(7);
+    EXPECT_EQ(bins.heldBytes(), 0u);
+    bins.add(1, 2);
+    bins.assign(20, true);
+    EXPECT_EQ(bins.heldBytes(), 0u);
+}
