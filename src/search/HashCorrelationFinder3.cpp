@@ -778,7 +778,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
                           << set.size() << " )" << std::endl;
             return;
         }
-        copySetRange(set, lo, hi, candidates);
+        copySetRange(set, std::max(lo, testLow), std::min(hi, testHigh), candidates);
     } else {
         // The candidates depend only on the layout, the letters and the admissible range, and
         // a column with too many of them is counted, not tested: its count is worked out once
@@ -794,7 +794,13 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
             writeTooMany(c, slice, known->second);
             return;
         }
-        intersectQueue(slice, layout, queue, lo, hi);
+        // A further pass needs only the candidates it tests. The first pass has put every
+        // pattern with too many candidates into the map above, so a column found here has few
+        // enough, and so has any part of them.
+        if (repeatPass)
+            intersectQueue(slice, layout, queue, std::max(lo, testLow), std::min(hi, testHigh));
+        else
+            intersectQueue(slice, layout, queue, lo, hi);
     }
     // The sets still to apply are checked on each candidate's letters while it is tested, where
     // its column is read anyway; only a list that may be too long is filtered first, as the
