@@ -211,8 +211,9 @@ void ResultBins::sortedPartners(size_t i, Vec<int>& out) const {
     partners(i, out);
     const Vec<int>::iterator middle = out.end() - static_cast<long>(bins[i].plain.size());
     if (!std::is_sorted(middle, out.end())) std::sort(middle, out.end());
+    // Two ascending parts: a merge, where a sort of the two would fall back to heap sort.
     if (middle != out.begin() && middle != out.end() && *middle < *(middle - 1))
-        std::sort(out.begin(), out.end());
+        std::inplace_merge(out.begin(), middle, out.end());
 }
 
 void ResultBins::sortBin(size_t i) {
@@ -223,7 +224,7 @@ void ResultBins::sortBin(size_t i) {
     Vec<int> all;
     partners(i, all);
     if (std::is_sorted(all.begin(), all.end())) return;
-    std::sort(all.begin(), all.end());
+    std::inplace_merge(all.begin(), all.begin() + static_cast<long>(runCount(i)), all.end());
     held -= footprint(bin);
     bin.plain.clear();
     bin.plain.shrink_to_fit();
