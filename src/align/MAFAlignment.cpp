@@ -463,6 +463,38 @@ int MAFAlignment::getAssemblyPosition(int col, const std::string& assembly) cons
     return position;
 }
 
+MAFAlignment::AssemblyRows MAFAlignment::getAssemblyRows(const std::string& assembly) const {
+    AssemblyRows rows;
+    rows.row.resize(size());
+    rows.start.resize(size());
+    rows.gapFree.resize(size());
+    for (size_t b = 0; b < size(); ++b) {
+        const int block = static_cast<int>(b);
+        rows.row[b] = getAssemblyRowId(block, assembly);
+        rows.start[b] = getChromStart(block, assembly);
+        if (rows.row[b] >= (*this)[b].size()) continue;
+        const std::string& text = (*this)[b].getSequences()[rows.row[b]];
+        rows.gapFree[b] = std::none_of(text.begin(), text.end(), isGapChar);
+    }
+    return rows;
+}
+
+int MAFAlignment::getAssemblyPosition(int col, const std::string& assembly,
+                                      const AssemblyRows& rows) const {
+    if (verbose > 4) return getAssemblyPosition(col, assembly);  // it writes each conversion
+    int b = 0, k = 0;
+    findAlignmentIdColumnId(col, &b, &k);
+    const SimpleSequenceAlignment& block = (*this)[b];
+    const unsigned int row = rows.row[b];
+    if (row >= block.size()) return -1;
+    const std::string& text = block.getSequences()[row];
+    const std::string::size_type end = std::min(static_cast<std::string::size_type>(k), text.size());
+    if (rows.gapFree[b]) return rows.start[b] + static_cast<int>(end);
+    int position = rows.start[b];
+    for (std::string::size_type j = 0; j < end; ++j) position += !isGapChar(text[j]);
+    return position;
+}
+
 int MAFAlignment::convertAssemblyPositionToColumnId(int position) const {
     return convertAssemblyPositionToColumnIdSlow(position);
 }

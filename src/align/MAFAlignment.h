@@ -75,6 +75,17 @@ public:
     virtual void findAlignmentIdColumnId(int col, int* alignmentId, int* blockColumn) const;
     // Position of the assembly at column col (of its next residue at a gap); -1 without a row.
     virtual int getAssemblyPosition(int col, const std::string& assembly) const;
+    // What that conversion reads of one assembly, gathered once for many columns: per block the
+    // assembly's row (the block's row count without one), its start position, and whether its
+    // text is free of gaps, where a column's position is the start plus the column's offset.
+    struct AssemblyRows {
+        std::vector<unsigned int> row;
+        std::vector<int> start;
+        std::vector<char> gapFree;
+    };
+    AssemblyRows getAssemblyRows(const std::string& assembly) const;
+    // getAssemblyPosition(col, assembly) with rows = getAssemblyRows(assembly).
+    int getAssemblyPosition(int col, const std::string& assembly, const AssemblyRows& rows) const;
     virtual int convertAssemblyPositionToColumnId(int position) const;
     // Reference characters of the reference positions start ... stop (both included).
     virtual std::string extractAssemblySequence(int start, int stop) const;

@@ -269,9 +269,10 @@ int ZentrikMain::run() {
         if (verbose > 0)
             std::cout << "# Convert to coordinates of assembly (first column has index one): "
                       << refAssembly << std::endl;
+        const MAFAlignment::AssemblyRows rows = maf.getAssemblyRows(refAssembly);
         for (Correlation& c : correlations) {
-            const int start = maf.getAssemblyPosition(c.getStart(), refAssembly);
-            const int stop = maf.getAssemblyPosition(c.getStop(), refAssembly);
+            const int start = maf.getAssemblyPosition(c.getStart(), refAssembly, rows);
+            const int stop = maf.getAssemblyPosition(c.getStop(), refAssembly, rows);
             c.setStart(start < stop ? start : -1);
             c.setStop(start < stop ? stop : -1);
         }
@@ -486,6 +487,7 @@ void ZentrikMain::writeStemList(const Vec<Stem>& stems, const RunLengths& length
 void ZentrikMain::writeResults(std::ostream& os, const MAFAlignment& alignment,
                                const Vec<Correlation>& correlations,
                                const std::string& refAssembly) {
+    const MAFAlignment::AssemblyRows rows = alignment.getAssemblyRows(refAssembly);
     for (const Correlation& c : correlations) {
         const int s = c.getStart();
         const int t = c.getStop();
@@ -493,8 +495,8 @@ void ZentrikMain::writeResults(std::ostream& os, const MAFAlignment& alignment,
            << alignment.getAlignmentId(s) + 1 << ":" << alignment.getAlignmentColumnId(s) + 1
            << " " << alignment.getAlignmentId(t) + 1 << ":"
            << alignment.getAlignmentColumnId(t) + 1 << " "
-           << " " << refAssembly << ": " << alignment.getAssemblyPosition(s, refAssembly) + 1
-           << " " << alignment.getAssemblyPosition(t, refAssembly) + 1 << " ";
+           << " " << refAssembly << ": " << alignment.getAssemblyPosition(s, refAssembly, rows) + 1
+           << " " << alignment.getAssemblyPosition(t, refAssembly, rows) + 1 << " ";
         MAFAlignmentTools::writeCommonColumnPair(os, alignment, s, t);
         os << std::endl;
     }

@@ -112,6 +112,16 @@ TEST(MAFAlignment, RowsAndPositionsOfAssemblies) {
     EXPECT_EQ(maf.getChromStart(1, "mm8"), -1);
     EXPECT_EQ(maf.getChromStart(1, "rn4"), 9);
     EXPECT_EQ(maf.getAssemblyPosition(6, "mm8"), -1);
+    // Gathered once per block for many columns: the same positions, with gaps, gap-free rows,
+    // and a block without the assembly.
+    for (const char* assembly : {"hg18", "mm8", "rn4", "zz"}) {
+        const MAFAlignment::AssemblyRows rows = maf.getAssemblyRows(assembly);
+        for (int col = 0; col < 8; ++col)
+            EXPECT_EQ(maf.getAssemblyPosition(col, assembly, rows),
+                      maf.getAssemblyPosition(col, assembly))
+                << assembly << " " << col;
+    }
+    EXPECT_EQ(maf.getAssemblyPosition(2, "mm8", maf.getAssemblyRows("mm8")), 22);
     EXPECT_EQ(maf.getSlice(6), "GA");
     EXPECT_EQ(maf.getSlice(6, {"mm8", "rn4"}), "-A");
     EXPECT_EQ(maf.getSlice(1, {"hg18", "mm8", "zz"}), "-C-");
