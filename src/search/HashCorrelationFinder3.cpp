@@ -30,6 +30,9 @@ RankedSolution7::~RankedSolution7() {}
 
 namespace {
 
+// Memory the kept survivors of repeated column patterns may take during one search.
+const size_t SURVIVOR_CACHE_BYTES_MAX = size_t(512) << 20;
+
 inline bool isGap(char c) { return c == '-' || c == '.'; }
 
 // Upper case of the C locale, by table: it runs for every character of every searched column.
@@ -547,6 +550,11 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     Vec<int> partners, forward;
     bool seen[256];
     int passBegin = begin;
+    // The settings do not change during run(); a pattern's messages at higher verbosity, and the
+    // error of a matching search in reverse mode, come from each column's own test.
+    const bool cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
+    survivorCache.clear();
+    survivorCacheBytes = 0;
     do {
         ++searchPassCount;
         repeatPass = searchPassCount > 1;
@@ -579,7 +587,38 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                     countedBelow = std::max(countedBelow, passes[j][earlier[j]].second);
                 }
             }
-            searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
+            Survivors* pattern = nullptr;
+            if (cacheSurvivors) {
+                const int layoutId = blockLayout[b];
+                const bool beforeSplit = searchColumnSplit > 0 && c < searchColumnSplit;
+                survivorKey.assign(reinterpret_cast<const char*>(&layoutId), sizeof layoutId);
+                survivorKey.append(reinterpret_cast<const char*>(&testLow), sizeof testLow);
+                survivorKey.append(reinterpret_cast<const char*>(&testHigh), sizeof testHigh);
+                survivorKey.push_back(beforeSplit ? 1 : 0);
+                survivorKey.append(columnIn(b, c), blockRows[b]);
+                if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX ||
+                    survivorCache.count(survivorKey) > 0) {
+                    pattern = &survivorCache[survivorKey];
+                    if (pattern->seen++ == 0) survivorCacheBytes += survivorKey.size() + 64;
+                }
+            }
+            if (pattern && pattern->ready) {
+                testSurvivors(c, pattern->ids, partners);
+            } else {
+                // From its second column on, a pattern's survivors are worth keeping.
+                Vec<int> survivors;
+                collectSurvivors = pattern && pattern->seen >= 2 ? &survivors : nullptr;
+                survivorsComplete = false;
+                searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
+                if (collectSurvivors && survivorsComplete &&
+                    survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
+                    survivorCacheBytes += survivors.size() * sizeof(int);
+                    pattern->ids.swap(survivors);
+                    pattern->ids.shrink_to_fit();
+                    pattern->ready = true;
+                }
+                collectSurvivors = nullptr;
+            }
             size_t newPairs = partners.size();
             if (countedBelow != INT_MIN)
                 newPairs = static_cast<size_t>(std::count_if(
@@ -651,6 +690,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     testLow = 0;
     testHigh = INT_MAX;
     repeatPass = false;
+    std::unordered_map<std::string, Survivors>().swap(survivorCache);
+    survivorCacheBytes = 0;
     if (streaming) {
         kept.add(filter.flushAll());
         streamedResults.reset(new KeptPairs());
@@ -835,10 +876,12 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     const QueryViews query = viewQuery(c);
     int rowsBlock = -1;  // the block whose common rows with the query's block are in rows
     RowPairs rows{0, 0};
+    survivorsComplete = true;
     for (size_t k = firstTest; k < lastTest; ++k) {
         const int p = candidates[k];
         if (k + ahead < lastTest) fetchColumn(candidates[k + ahead], fetchBlock);
-        if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
+        const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
+        if (tooClose && !collectSurvivors) continue;  // a survivor list needs the test anyway
         const char* column = columnAt(p, block);  // moves block on: read it after
         if (!pendingAtoms.empty() && !showsAtoms(column, block, pendingAtoms)) continue;
         if (!complementMode)
@@ -853,9 +896,37 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
             if (verbose > 2) writeRejectedPair(c, p);
             continue;
         }
+        if (collectSurvivors) {
+            collectSurvivors->push_back(p);
+            if (tooClose) continue;
+        }
         if (!passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column}, rows))
             continue;
         partners.push_back(p);
+    }
+}
+
+void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners) {
+    partners.clear();
+    const size_t ahead = 16;
+    int fetchBlock = survivors.empty() ? 0 : blockOf(survivors[0]);
+    int block = fetchBlock;
+    for (size_t k = 0; k < std::min(ahead, survivors.size()); ++k)
+        fetchColumn(survivors[k], fetchBlock);
+    const QueryViews query = viewQuery(c);
+    int rowsBlock = -1;
+    RowPairs rows{0, 0};
+    for (size_t k = 0; k < survivors.size(); ++k) {
+        const int p = survivors[k];
+        if (k + ahead < survivors.size()) fetchColumn(survivors[k + ahead], fetchBlock);
+        if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
+        const char* column = columnAt(p, block);
+        if (block != rowsBlock) {
+            rows = commonRows(query.self.layout, blockLayout[block]);
+            rowsBlock = block;
+        }
+        if (passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column}, rows))
+            partners.push_back(p);
     }
 }
 

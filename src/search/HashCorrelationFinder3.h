@@ -277,6 +277,22 @@ private:
     int testLow = 0;
     int testHigh = INT_MAX;
     bool repeatPass = false;  // a pass after the first: the column messages are written already
+    // Columns of the same letters in blocks of the same layout have the same candidates, and
+    // the pair test and the sets' conditions depend only on the two columns' letters: for a
+    // pattern met again, run() keeps the candidates that passed them (survivors), so later
+    // columns of the pattern test only those for their own distance and neighbours.
+    struct Survivors {
+        unsigned int seen = 0;
+        bool ready = false;
+        Vec<int> ids;
+    };
+    std::unordered_map<std::string, Survivors> survivorCache;
+    size_t survivorCacheBytes = 0;
+    std::string survivorKey;
+    Vec<int>* collectSurvivors = nullptr;  // where searchColumn puts the survivors, when set
+    bool survivorsComplete = false;        // searchColumn reached its test loop
+    // The partners of query column c among the survivors of its pattern.
+    void testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners);
 
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;

@@ -524,6 +524,29 @@ TEST(HashCorrelationFinder3, ResultsAndCountsDoNotDependOnTheMemoryLimit) {
     }
 }
 
+// Columns of one pattern share their candidates' pair tests: a search that keeps them (at low
+// verbosity) finds exactly the partners of one that tests every pair itself (verbosity 3), on an
+// alignment whose mostly conserved columns repeat their patterns with other neighbours.
+TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
+    const SyntheticAlignment synthetic = smallSyntheticAlignment(7, 8, 4000, 8, 5);
+    std::set<std::string> names;
+    const std::vector<TestRows> rows = syntheticRows(synthetic, names);
+    for (int split : {0, 2100}) {
+        Search s[2];
+        for (int v = 0; v < 2; ++v) {
+            buildTestAlignmentFromRows(s[v].maf, rows, "hg38");
+            s[v].init(names, 1, "hg38");
+            s[v].finder->setSearchColumnSplit(split);
+            s[v].runCaptured(v == 0 ? 0 : 3);
+        }
+        EXPECT_GT(s[0].finder->getMatchCount(), 100u);
+        EXPECT_EQ(s[0].finder->getMatchCount(), s[1].finder->getMatchCount()) << split;
+        EXPECT_EQ(s[0].finder->getHashMatchCounts(), s[1].finder->getHashMatchCounts()) << split;
+        for (int c = 0; c < s[0].maf.getTotalLength(); ++c)
+            EXPECT_EQ(s[0].partners(c), s[1].partners(c)) << split << " column " << c;
+    }
+}
+
 // Names whose key texts collide ("a_b" with "c", "a" with "b_c") and blocks with two rows of one
 // assembly take the search's slow paths; the result is still that of the scan.
 TEST(HashCorrelationFinder3, KeyCollisionsAndRepeatedRowsGiveTheScansResult) {
