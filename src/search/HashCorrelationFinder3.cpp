@@ -596,11 +596,14 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 survivorKey.append(reinterpret_cast<const char*>(&testHigh), sizeof testHigh);
                 survivorKey.push_back(beforeSplit ? 1 : 0);
                 survivorKey.append(columnIn(b, c), blockRows[b]);
-                if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX ||
-                    survivorCache.count(survivorKey) > 0) {
+                // One lookup per column; once the cache is full, only known patterns are met.
+                if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
                     pattern = &survivorCache[survivorKey];
-                    if (pattern->seen++ == 0) survivorCacheBytes += survivorKey.size() + 64;
+                } else {
+                    auto known = survivorCache.find(survivorKey);
+                    if (known != survivorCache.end()) pattern = &known->second;
                 }
+                if (pattern && pattern->seen++ == 0) survivorCacheBytes += survivorKey.size() + 64;
             }
             if (pattern && pattern->ready) {
                 testSurvivors(c, pattern->ids, partners);
