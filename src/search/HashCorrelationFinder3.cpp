@@ -554,6 +554,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     // error of a matching search in reverse mode, come from each column's own test.
     const bool cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
     survivorCache.clear();
+    neighborCache.clear();
     survivorCacheBytes = 0;
     do {
         ++searchPassCount;
@@ -596,17 +597,10 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 survivorKey.append(reinterpret_cast<const char*>(&testHigh), sizeof testHigh);
                 survivorKey.push_back(beforeSplit ? 1 : 0);
                 survivorKey.append(columnIn(b, c), blockRows[b]);
-                // One lookup per column; once the cache is full, only known patterns are met.
-                if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
-                    pattern = &survivorCache[survivorKey];
-                } else {
-                    auto known = survivorCache.find(survivorKey);
-                    if (known != survivorCache.end()) pattern = &known->second;
-                }
-                if (pattern && pattern->seen++ == 0) survivorCacheBytes += survivorKey.size() + 64;
+                pattern = meetPattern(survivorCache, survivorKey);
             }
             if (pattern && pattern->ready) {
-                testSurvivors(c, pattern->ids, partners);
+                partnersFromSurvivors(c, b, *pattern, partners);
             } else {
                 // From its second column on, a pattern's survivors are worth keeping.
                 Vec<int> survivors;
@@ -694,6 +688,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     testHigh = INT_MAX;
     repeatPass = false;
     std::unordered_map<std::string, Survivors>().swap(survivorCache);
+    std::unordered_map<std::string, Survivors>().swap(neighborCache);
     survivorCacheBytes = 0;
     if (streaming) {
         kept.add(filter.flushAll());
@@ -909,7 +904,50 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     }
 }
 
-void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners) {
+HashCorrelationFinder3::Survivors* HashCorrelationFinder3::meetPattern(
+    std::unordered_map<std::string, Survivors>& cache, const std::string& key) {
+    // One lookup per column; once the caches are full, only known patterns are met.
+    Survivors* entry = nullptr;
+    if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
+        entry = &cache[key];
+    } else {
+        auto known = cache.find(key);
+        if (known != cache.end()) entry = &known->second;
+    }
+    if (entry && entry->seen++ == 0) survivorCacheBytes += key.size() + 64;
+    return entry;
+}
+
+void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors& pattern,
+                                                   Vec<int>& partners) {
+    Survivors* triple = nullptr;
+    if (neighborCheck && c > colStarts[b] && c + 1 < colStarts[b + 1]) {
+        neighborKey = survivorKey;
+        neighborKey.append(columnIn(b, c - 1), blockRows[b]);
+        neighborKey.append(columnIn(b, c + 1), blockRows[b]);
+        triple = meetPattern(neighborCache, neighborKey);
+    }
+    if (triple && triple->ready) {
+        partners.clear();
+        for (int p : triple->ids)
+            if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
+        return;
+    }
+    if (!triple || triple->seen < 2) {
+        testSurvivors(c, pattern.ids, partners);
+        return;
+    }
+    Vec<int> passing;
+    testSurvivors(c, pattern.ids, partners, &passing);
+    if (survivorCacheBytes >= SURVIVOR_CACHE_BYTES_MAX) return;
+    survivorCacheBytes += passing.size() * sizeof(int);
+    triple->ids.swap(passing);
+    triple->ids.shrink_to_fit();
+    triple->ready = true;
+}
+
+void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners,
+                                           Vec<int>* passing) {
     partners.clear();
     const size_t ahead = 16;
     int fetchBlock = survivors.empty() ? 0 : blockOf(survivors[0]);
@@ -922,14 +960,18 @@ void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec
     for (size_t k = 0; k < survivors.size(); ++k) {
         const int p = survivors[k];
         if (k + ahead < survivors.size()) fetchColumn(survivors[k + ahead], fetchBlock);
-        if (corrDistMin >= 1 && std::abs(c - p) < corrDistMin) continue;
+        const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
+        if (tooClose && !passing) continue;
         const char* column = columnAt(p, block);
         if (block != rowsBlock) {
             rows = commonRows(query.self.layout, blockLayout[block]);
             rowsBlock = block;
         }
-        if (passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column}, rows))
-            partners.push_back(p);
+        if (!passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column},
+                                  rows))
+            continue;
+        if (passing) passing->push_back(p);
+        if (!tooClose) partners.push_back(p);
     }
 }
 

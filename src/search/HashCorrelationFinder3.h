@@ -291,8 +291,22 @@ private:
     std::string survivorKey;
     Vec<int>* collectSurvivors = nullptr;  // where searchColumn puts the survivors, when set
     bool survivorsComplete = false;        // searchColumn reached its test loop
-    // The partners of query column c among the survivors of its pattern.
-    void testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners);
+    // Inside a block, the neighbour checks of a survivor depend only on the letters of the
+    // query column and its two neighbours: the survivors that pass them are kept per such
+    // triple (under the pattern's key with both neighbours' letters appended), and a further
+    // column of the same triple only drops those too close to it.
+    std::unordered_map<std::string, Survivors> neighborCache;
+    std::string neighborKey;
+    // The entry of cache under key, counted as seen once more; null once the caches are full
+    // and the key is new.
+    Survivors* meetPattern(std::unordered_map<std::string, Survivors>& cache,
+                           const std::string& key);
+    // The partners of query column c, whose pattern's survivors are kept.
+    void partnersFromSurvivors(int c, int b, const Survivors& pattern, Vec<int>& partners);
+    // The partners of query column c among the survivors of its pattern; with passing, also
+    // every survivor that passes the neighbour checks, whatever its distance to c.
+    void testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners,
+                       Vec<int>* passing = nullptr);
 
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;

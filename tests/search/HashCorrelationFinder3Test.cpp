@@ -399,6 +399,38 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
     return expected;
 }
 
+// Blocks of the given layouts in turn, block b with columnsOf(b) columns drawn from three letter
+// patterns per assembly and their complements, so that pairs and neighbouring pairs are common;
+// one letter in changeOneIn is drawn anew (a gap too where gaps is set, but for the reference).
+template <typename ColumnsOf>
+std::vector<TestBlock> patternBlocks(Lcg& rng, const std::vector<std::string>& names,
+                                     const std::vector<std::vector<std::string> >& layouts,
+                                     int blockCount, ColumnsOf columnsOf, int changeOneIn,
+                                     bool gaps) {
+    std::map<std::string, std::string> patterns;
+    for (const std::string& name : names)
+        for (int k = 0; k < 3; ++k) patterns[name] += "ACGT"[rng.next(4)];
+    std::vector<TestBlock> blocks;
+    for (int b = 0; b < blockCount; ++b) {
+        TestBlock block{layouts[b % layouts.size()], {}};
+        for (int c = 0; c < columnsOf(b); ++c) {
+            const int k = rng.next(3);
+            const bool complement = rng.next(2) == 0;
+            std::string column;
+            for (const std::string& name : block.assemblies) {
+                char x = patterns[name][k];
+                if (complement) x = NucleotideTools::dnaComplement(std::string(1, x))[0];
+                if (rng.next(changeOneIn) == 0)
+                    x = gaps && name != names[0] ? "ACGT-"[rng.next(5)] : "ACGT"[rng.next(4)];
+                column += x;
+            }
+            block.columns.push_back(column);
+        }
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
 // Runs the search and compares it with the scan; returns the number of pairs.
 size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
                               const std::string& reference, int ambiguityMode,
@@ -524,26 +556,48 @@ TEST(HashCorrelationFinder3, ResultsAndCountsDoNotDependOnTheMemoryLimit) {
     }
 }
 
-// Columns of one pattern share their candidates' pair tests: a search that keeps them (at low
-// verbosity) finds exactly the partners of one that tests every pair itself (verbosity 3), on an
-// alignment whose mostly conserved columns repeat their patterns with other neighbours.
+// Columns of one pattern share their candidates' pair tests, and columns of one pattern between
+// the same neighbours their neighbour checks: a search that keeps them (at low verbosity) finds
+// exactly the partners of one that tests every pair itself (verbosity 3), on an alignment whose
+// mostly conserved columns repeat their patterns, with the same and with other neighbours, and
+// with a distance bound that drops some of the shared partners for some of the columns.
 TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
     const SyntheticAlignment synthetic = smallSyntheticAlignment(7, 8, 4000, 8, 5);
     std::set<std::string> names;
     const std::vector<TestRows> rows = syntheticRows(synthetic, names);
-    for (int split : {0, 2100}) {
+    // Long blocks of columns drawn from a few patterns, where the same pattern between the same
+    // neighbours comes back many times, near and far.
+    Lcg rng{5};
+    const std::vector<TestBlock> blocks =
+        patternBlocks(rng, {"hg38", "mm8", "panTro", "rn4", "canFam"},
+                      {{"hg38", "mm8", "panTro", "rn4", "canFam"}, {"hg38", "canFam", "rn4", "mm8"}},
+                      6, [](int) { return 150; }, 40, false);
+    const struct {
+        bool planted;
+        int split, distance;
+    } cases[] = {{true, 0, 3}, {true, 2100, 3}, {false, 0, 3}, {false, 400, 3}, {false, 0, 60}};
+    for (const auto& k : cases) {
         Search s[2];
         for (int v = 0; v < 2; ++v) {
-            buildTestAlignmentFromRows(s[v].maf, rows, "hg38");
-            s[v].init(names, 1, "hg38");
-            s[v].finder->setSearchColumnSplit(split);
+            if (k.planted) {
+                buildTestAlignmentFromRows(s[v].maf, rows, "hg38");
+                s[v].init(names, 1, "hg38");
+            } else {
+                buildTestAlignment(s[v].maf, blocks, "hg38");
+                s[v].init(testAssemblies(blocks), 1, "hg38");
+            }
+            s[v].finder->setSearchColumnSplit(k.split);
+            s[v].finder->setCorrDistMin(k.distance);
             s[v].runCaptured(v == 0 ? 0 : 3);
         }
-        EXPECT_GT(s[0].finder->getMatchCount(), 100u);
-        EXPECT_EQ(s[0].finder->getMatchCount(), s[1].finder->getMatchCount()) << split;
-        EXPECT_EQ(s[0].finder->getHashMatchCounts(), s[1].finder->getHashMatchCounts()) << split;
+        const std::string which = std::string(k.planted ? "planted" : "patterns") + " split " +
+                                  std::to_string(k.split) + " distance " +
+                                  std::to_string(k.distance);
+        EXPECT_GT(s[0].finder->getMatchCount(), 100u) << which;
+        EXPECT_EQ(s[0].finder->getMatchCount(), s[1].finder->getMatchCount()) << which;
+        EXPECT_EQ(s[0].finder->getHashMatchCounts(), s[1].finder->getHashMatchCounts()) << which;
         for (int c = 0; c < s[0].maf.getTotalLength(); ++c)
-            EXPECT_EQ(s[0].partners(c), s[1].partners(c)) << split << " column " << c;
+            EXPECT_EQ(s[0].partners(c), s[1].partners(c)) << which << " column " << c;
     }
 }
 
@@ -586,29 +640,10 @@ TEST(HashCorrelationFinder3, NeighbourChecksAcrossBlockEdgesGiveTheScansResult) 
         {"hg18", "canFam", "rn4", "mm8"},
         {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"},
     };
-    // Columns drawn from three letter patterns per assembly and their complements, so that
-    // pairs and neighbouring pairs are common; a few gaps and letter changes break some.
-    std::map<std::string, std::string> patterns;
-    for (const char* name : {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"})
-        for (int k = 0; k < 3; ++k) patterns[name] += "ACGT"[rng.next(4)];
-    std::vector<TestBlock> blocks;
-    for (int b = 0; b < 40; ++b) {
-        TestBlock block{layouts[b % 3], {}};
-        for (int c = 0; c < 3 + b % 4; ++c) {
-            const int k = rng.next(3);
-            const bool complement = rng.next(2) == 0;
-            std::string column;
-            for (const std::string& name : block.assemblies) {
-                char x = patterns[name][k];
-                if (complement) x = NucleotideTools::dnaComplement(std::string(1, x))[0];
-                if (rng.next(12) == 0)  // the reference stays gap-free
-                    x = name == "hg18" ? "ACGT"[rng.next(4)] : "ACGT-"[rng.next(5)];
-                column += x;
-            }
-            block.columns.push_back(column);
-        }
-        blocks.push_back(block);
-    }
+    // A few gaps and letter changes break some of the patterns' pairs.
+    const std::vector<TestBlock> blocks =
+        patternBlocks(rng, {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"}, layouts, 40,
+                      [](int b) { return 3 + b % 4; }, 12, true);
     const PairMode modes[] = {{false, 0}, {false, 1}, {false, 2}, {true, 0}, {true, 1}, {true, 2}};
     size_t found[6];
     for (int m = 0; m < 6; ++m) {
