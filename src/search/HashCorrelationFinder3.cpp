@@ -555,6 +555,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     const bool cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
     survivorCache.clear();
     neighborCache.clear();
+    sideCache.clear();
     survivorCacheBytes = 0;
     do {
         ++searchPassCount;
@@ -689,6 +690,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     repeatPass = false;
     std::unordered_map<std::string, Survivors>().swap(survivorCache);
     std::unordered_map<std::string, Survivors>().swap(neighborCache);
+    std::unordered_map<std::string, SideTests>().swap(sideCache);
     survivorCacheBytes = 0;
     if (streaming) {
         kept.add(filter.flushAll());
@@ -904,10 +906,11 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     }
 }
 
-HashCorrelationFinder3::Survivors* HashCorrelationFinder3::meetPattern(
-    std::unordered_map<std::string, Survivors>& cache, const std::string& key) {
+template <typename Entry>
+Entry* HashCorrelationFinder3::meetPattern(std::unordered_map<std::string, Entry>& cache,
+                                           const std::string& key) {
     // One lookup per column; once the caches are full, only known patterns are met.
-    Survivors* entry = nullptr;
+    Entry* entry = nullptr;
     if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
         entry = &cache[key];
     } else {
@@ -918,28 +921,39 @@ HashCorrelationFinder3::Survivors* HashCorrelationFinder3::meetPattern(
     return entry;
 }
 
+HashCorrelationFinder3::SideTests* HashCorrelationFinder3::meetSide(int b, int neighbor,
+                                                                    char mark) {
+    sideKey = survivorKey;
+    sideKey.push_back(mark);
+    sideKey.append(columnIn(b, neighbor), blockRows[b]);
+    return meetPattern(sideCache, sideKey);
+}
+
 void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors& pattern,
                                                    Vec<int>& partners) {
-    Survivors* triple = nullptr;
-    if (neighborCheck && c > colStarts[b] && c + 1 < colStarts[b + 1]) {
-        neighborKey = survivorKey;
-        neighborKey.append(columnIn(b, c - 1), blockRows[b]);
-        neighborKey.append(columnIn(b, c + 1), blockRows[b]);
-        triple = meetPattern(neighborCache, neighborKey);
+    if (!neighborCheck || c <= colStarts[b] || c + 1 >= colStarts[b + 1]) {
+        testSurvivors(c, pattern.ids, partners);
+        return;
     }
+    neighborKey = survivorKey;
+    neighborKey.append(columnIn(b, c - 1), blockRows[b]);
+    neighborKey.append(columnIn(b, c + 1), blockRows[b]);
+    Survivors* triple = meetPattern(neighborCache, neighborKey);
     if (triple && triple->ready) {
         partners.clear();
         for (int p : triple->ids)
             if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
         return;
     }
-    if (!triple || triple->seen < 2) {
-        testSurvivors(c, pattern.ids, partners);
-        return;
-    }
+    // A side seen before has its tests kept, or keeps them now.
+    SideTests* after = meetSide(b, c + 1, '>');
+    SideTests* before = meetSide(b, c - 1, '<');
+    if (after && !after->ready && after->seen < 2) after = nullptr;
+    if (before && !before->ready && before->seen < 2) before = nullptr;
     Vec<int> passing;
-    testSurvivors(c, pattern.ids, partners, &passing);
-    if (survivorCacheBytes >= SURVIVOR_CACHE_BYTES_MAX) return;
+    const bool keep = triple && triple->seen >= 2;
+    testSurvivors(c, pattern.ids, partners, keep ? &passing : nullptr, after, before);
+    if (!keep || survivorCacheBytes >= SURVIVOR_CACHE_BYTES_MAX) return;
     survivorCacheBytes += passing.size() * sizeof(int);
     triple->ids.swap(passing);
     triple->ids.shrink_to_fit();
@@ -947,32 +961,91 @@ void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors
 }
 
 void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners,
-                                           Vec<int>* passing) {
+                                           Vec<int>* passing, SideTests* after,
+                                           SideTests* before) {
     partners.clear();
+    const size_t n = survivors.size();
+    // A side without its tests kept, but worth keeping, fills them in this call.
+    SideTests* fill[2] = {nullptr, nullptr};
+    for (SideTests* side : {after, before})
+        if (side && !side->ready && survivorCacheBytes + n < SURVIVOR_CACHE_BYTES_MAX) {
+            side->bits.assign(n, 0);
+            fill[side == after ? 0 : 1] = side;
+        }
+    const bool afterKnown = after && after->ready;
+    const bool beforeKnown = before && before->ready;
+    // With both sides known, no survivor's column is read.
+    const bool reads = !(afterKnown && beforeKnown);
     const size_t ahead = 16;
     int fetchBlock = survivors.empty() ? 0 : blockOf(survivors[0]);
     int block = fetchBlock;
-    for (size_t k = 0; k < std::min(ahead, survivors.size()); ++k)
-        fetchColumn(survivors[k], fetchBlock);
+    if (reads)
+        for (size_t k = 0; k < std::min(ahead, n); ++k) fetchColumn(survivors[k], fetchBlock);
     const QueryViews query = viewQuery(c);
+    const int total = maf->getTotalLength();
     int rowsBlock = -1;
     RowPairs rows{0, 0};
-    for (size_t k = 0; k < survivors.size(); ++k) {
+    const bool matching = !complementMode;
+    const bool filling = fill[0] || fill[1];
+    for (size_t k = 0; k < n; ++k) {
         const int p = survivors[k];
-        if (k + ahead < survivors.size()) fetchColumn(survivors[k + ahead], fetchBlock);
+        if (reads && k + ahead < n) fetchColumn(survivors[k + ahead], fetchBlock);
         const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
-        if (tooClose && !passing) continue;
-        const char* column = columnAt(p, block);
-        if (block != rowsBlock) {
-            rows = commonRows(query.self.layout, blockLayout[block]);
-            rowsBlock = block;
+        if (tooClose && !passing && !filling) continue;
+        bool passes;
+        if (!query.hasNeighbors || p <= 0 || p + 1 >= total) {
+            passes = true;
+        } else if (!reads) {
+            const unsigned char a = after->bits[k], b = before->bits[k];
+            bool helixFailed;
+            passes = neighborRules([&](int x) { return (a & x) != 0; },
+                                   [&](int x) { return (b & x) != 0; }, helixFailed);
+        } else {
+            const char* column = columnAt(p, block);
+            if (block != rowsBlock) {
+                rows = commonRows(query.self.layout, blockLayout[block]);
+                rowsBlock = block;
+            }
+            const ColumnView partner{block, blockLayout[block], column};
+            const ColumnView partnerBefore = besideOf(partner, p, -1);
+            const ColumnView partnerAfter = besideOf(partner, p, 1);
+            auto test = [&](const ColumnView& x, int which) {
+                const ColumnView& y = which == PARTNER_AFTER ? partnerAfter : partnerBefore;
+                const RowPairs common = x.layout == query.self.layout &&
+                                                y.layout == partner.layout
+                                            ? rows
+                                            : rowsBetween(x.layout, y.layout);
+                return passesPairTest(x.chars, y.chars, common, matching, 1);
+            };
+            // A side being kept has both its tests made; a known side is read.
+            unsigned char sideBits[2] = {0, 0};
+            for (int s = 0; s < 2; ++s) {
+                if (!fill[s]) continue;
+                const ColumnView& x = s == 0 ? query.after : query.before;
+                sideBits[s] = static_cast<unsigned char>(
+                    (test(x, PARTNER_BEFORE) ? PARTNER_BEFORE : 0) |
+                    (test(x, PARTNER_AFTER) ? PARTNER_AFTER : 0));
+                fill[s]->bits[k] = sideBits[s];
+            }
+            auto side = [&](int s, int x) {
+                if (fill[s]) return (sideBits[s] & x) != 0;
+                SideTests* known = s == 0 ? after : before;
+                if (known && known->ready) return (known->bits[k] & x) != 0;
+                return test(s == 0 ? query.after : query.before, x);
+            };
+            bool helixFailed;
+            passes = neighborRules([&](int x) { return side(0, x); },
+                                   [&](int x) { return side(1, x); }, helixFailed);
         }
-        if (!passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column},
-                                  rows))
-            continue;
+        if (!passes) continue;
         if (passing) passing->push_back(p);
         if (!tooClose) partners.push_back(p);
     }
+    for (SideTests* side : fill)
+        if (side) {
+            side->ready = true;
+            survivorCacheBytes += n;
+        }
 }
 
 // The admissible elements common to every set of the queue, smallest sets first. A set is left
@@ -1116,38 +1189,45 @@ HashCorrelationFinder3::QueryViews HashCorrelationFinder3::viewQuery(int c) cons
 bool HashCorrelationFinder3::passesNeighborChecks(const QueryViews& query, int c, int p,
                                                   const ColumnView& partner, RowPairs rows) {
     if (!query.hasNeighbors || p <= 0 || p + 1 >= maf->getTotalLength()) return true;
-    ERROR_IF(checkAntiNeighborMode < 0 || checkAntiNeighborMode > 2,
-             "Invalid anti-neighdbor mode. Must be between 0 and 2.");
     const bool matching = !complementMode;
     const ColumnView partnerBefore = besideOf(partner, p, -1);
     const ColumnView partnerAfter = besideOf(partner, p, 1);
     // Neighbours in blocks of the same layouts as the pair's share its rows.
-    auto passes = [&](const ColumnView& x, const ColumnView& y) {
+    auto passes = [&](const ColumnView& x, int which) {
+        const ColumnView& y = which == PARTNER_AFTER ? partnerAfter : partnerBefore;
         const RowPairs common = x.layout == query.self.layout && y.layout == partner.layout
                                     ? rows
                                     : rowsBetween(x.layout, y.layout);
         return passesPairTest(x.chars, y.chars, common, matching, 1);
     };
+    bool helixFailed = false;
+    const bool accepted = neighborRules([&](int x) { return passes(query.after, x); },
+                                        [&](int x) { return passes(query.before, x); },
+                                        helixFailed);
+    if (helixFailed && verbose > 5)
+        std::cout << "# Ignoring column pair " << c + 1 << " " << p + 1
+                  << (matching ? " because its neigbors are not matching!"
+                               : " because its neigbors are not complementary!")
+                  << std::endl;
+    return accepted;
+}
+
+template <typename After, typename Before>
+bool HashCorrelationFinder3::neighborRules(After after, Before before, bool& helixFailed) const {
+    ERROR_IF(checkAntiNeighborMode < 0 || checkAntiNeighborMode > 2,
+             "Invalid anti-neighdbor mode. Must be between 0 and 2.");
+    const bool matching = !complementMode;
     // Complementary pairs form reverse helices: (c+1, p-1) continues one; matching pairs run
     // forward: (c+1, p+1). The other diagonal is the wrong one.
-    const ColumnView& helixAfter = matching ? partnerAfter : partnerBefore;
-    const ColumnView& helixBefore = matching ? partnerBefore : partnerAfter;
-    if (!passes(query.after, helixAfter) && !passes(query.before, helixBefore)) {
-        if (verbose > 5)
-            std::cout << "# Ignoring column pair " << c + 1 << " " << p + 1
-                      << (matching ? " because its neigbors are not matching!"
-                                   : " because its neigbors are not complementary!")
-                      << std::endl;
-        return false;
-    }
+    helixFailed = !after(matching ? PARTNER_AFTER : PARTNER_BEFORE) &&
+                  !before(matching ? PARTNER_BEFORE : PARTNER_AFTER);
+    if (helixFailed) return false;
     if (checkAntiNeighborMode == 0) return true;
     // Wrong diagonal: complement mode tests (c+1, p+1) first, matching mode (c-1, p+1).
-    const bool firstPasses = matching ? passes(query.before, partnerAfter)
-                                      : passes(query.after, partnerAfter);
+    const bool firstPasses = matching ? before(PARTNER_AFTER) : after(PARTNER_AFTER);
     if (checkAntiNeighborMode == 2 && firstPasses) return false;
     if (checkAntiNeighborMode == 1 && !firstPasses) return true;
-    const bool secondPasses = matching ? passes(query.after, partnerBefore)
-                                       : passes(query.before, partnerBefore);
+    const bool secondPasses = matching ? after(PARTNER_BEFORE) : before(PARTNER_BEFORE);
     return !secondPasses;
 }
 

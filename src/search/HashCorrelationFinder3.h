@@ -227,6 +227,13 @@ private:
     // blocks of c and p.
     bool passesNeighborChecks(const QueryViews& query, int c, int p, const ColumnView& partner,
                               RowPairs rows);
+    // The neighbour rules of a pair, given whether the query's neighbour after it (after(x)) and
+    // before it (before(x)) pairs with the partner's neighbour x (PARTNER_BEFORE or
+    // PARTNER_AFTER); each is asked only where the rules need it. helixFailed tells whether
+    // neither pair of neighbours continues the helix.
+    template <typename After, typename Before>
+    bool neighborRules(After after, Before before, bool& helixFailed) const;
+    enum { PARTNER_BEFORE = 1, PARTNER_AFTER = 2 };
     void storePair(int x, int y);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
@@ -297,16 +304,32 @@ private:
     // column of the same triple only drops those too close to it.
     std::unordered_map<std::string, Survivors> neighborCache;
     std::string neighborKey;
+    // Where the triple is new, the tests of one neighbour with the survivor's two neighbours
+    // depend only on the pattern and that neighbour's letters: per survivor, PARTNER_BEFORE and
+    // PARTNER_AFTER bits of the tests that pass, kept per pattern and neighbour (the pattern's
+    // key with a side mark and the neighbour's letters appended).
+    struct SideTests {
+        unsigned int seen = 0;
+        bool ready = false;
+        Vec<unsigned char> bits;  // per survivor of the pattern
+    };
+    std::unordered_map<std::string, SideTests> sideCache;
+    std::string sideKey;
+    // The side entry of column neighbor (of block b) beside a column of the current pattern.
+    SideTests* meetSide(int b, int neighbor, char mark);
     // The entry of cache under key, counted as seen once more; null once the caches are full
     // and the key is new.
-    Survivors* meetPattern(std::unordered_map<std::string, Survivors>& cache,
-                           const std::string& key);
+    template <typename Entry>
+    Entry* meetPattern(std::unordered_map<std::string, Entry>& cache, const std::string& key);
     // The partners of query column c, whose pattern's survivors are kept.
     void partnersFromSurvivors(int c, int b, const Survivors& pattern, Vec<int>& partners);
     // The partners of query column c among the survivors of its pattern; with passing, also
-    // every survivor that passes the neighbour checks, whatever its distance to c.
+    // every survivor that passes the neighbour checks, whatever its distance to c. The side
+    // tests of c's neighbour after it and before it are read where kept, and made and kept for
+    // every survivor where given but not yet kept.
     void testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners,
-                       Vec<int>* passing = nullptr);
+                       Vec<int>* passing = nullptr, SideTests* after = nullptr,
+                       SideTests* before = nullptr);
 
     // Caches of the search, rebuilt from the alignment and the tables when first needed.
     mutable bool blocksPrepared;

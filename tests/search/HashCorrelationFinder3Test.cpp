@@ -575,7 +575,12 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
     const struct {
         bool planted;
         int split, distance;
-    } cases[] = {{true, 0, 3}, {true, 2100, 3}, {false, 0, 3}, {false, 400, 3}, {false, 0, 60}};
+        PairMode mode;
+    } cases[] = {{true, 0, 3, {false, 0}},    {true, 2100, 3, {false, 0}},
+                 {false, 0, 3, {false, 0}},   {false, 400, 3, {false, 0}},
+                 {false, 0, 60, {false, 0}},  {false, 0, 3, {false, 1}},
+                 {false, 0, 60, {false, 2}},  {false, 0, 3, {true, 1}},
+                 {false, 0, 3, {true, 2}}};
     for (const auto& k : cases) {
         Search s[2];
         for (int v = 0; v < 2; ++v) {
@@ -588,11 +593,16 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
             }
             s[v].finder->setSearchColumnSplit(k.split);
             s[v].finder->setCorrDistMin(k.distance);
+            s[v].finder->setComplementMode(!k.mode.matching);
+            s[v].finder->setReverseMode(!k.mode.matching);
+            s[v].finder->setCheckAntiNeighborMode(k.mode.anti);
             s[v].runCaptured(v == 0 ? 0 : 3);
         }
         const std::string which = std::string(k.planted ? "planted" : "patterns") + " split " +
                                   std::to_string(k.split) + " distance " +
-                                  std::to_string(k.distance);
+                                  std::to_string(k.distance) + " matching " +
+                                  std::to_string(k.mode.matching) + " anti " +
+                                  std::to_string(k.mode.anti);
         EXPECT_GT(s[0].finder->getMatchCount(), 100u) << which;
         EXPECT_EQ(s[0].finder->getMatchCount(), s[1].finder->getMatchCount()) << which;
         EXPECT_EQ(s[0].finder->getHashMatchCounts(), s[1].finder->getHashMatchCounts()) << which;
