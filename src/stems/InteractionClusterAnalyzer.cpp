@@ -89,17 +89,18 @@ void forEachStemCluster(const Vec<Stem>& stems, double cutoff, bool dropSingleBa
         for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
         groupsA = singleLinkage1d(x, gap);
     }
-    Vec<double> y;
-    Vec<unsigned int> members;
     Vec<unsigned int> cluster;
     FlatClusters groupsC;
     for (Vec<unsigned int>& a : groupsA) {
-        y.resize(a.size());
-        for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
-        const Vec<Vec<unsigned int> > groupsB = singleLinkage1d(y, gap);
-        for (const Vec<unsigned int>& b : groupsB) {
-            members.resize(b.size());
-            for (size_t m = 0; m < b.size(); ++m) members[m] = a[b[m]];
+        Vec<Vec<unsigned int> > groupsB;
+        {
+            // Freed before the group is clustered, as are the lists below once used.
+            Vec<double> y(a.size());
+            for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
+            groupsB = singleLinkage1d(y, gap);
+        }
+        for (Vec<unsigned int>& members : groupsB) {
+            for (unsigned int& m : members) m = a[m];  // positions in a become stem indices
             singleLinkageStems(stems, members, cutoff, groupsC);
             for (size_t c = 0; c < groupsC.size(); ++c) {
                 cluster.clear();
@@ -118,6 +119,7 @@ void forEachStemCluster(const Vec<Stem>& stems, double cutoff, bool dropSingleBa
                 }
                 visit(cluster);
             }
+            Vec<unsigned int>().swap(members);
         }
         Vec<unsigned int>().swap(a);  // the group's indices are not needed again
     }

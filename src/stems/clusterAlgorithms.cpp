@@ -99,27 +99,27 @@ Vec<Stem> getSubset(const Vec<Stem>& stems, const Vec<unsigned int>& indices) {
 namespace {
 
 // A stem's end points as the distance reads them, taken out of the stem once: a cluster's
-// distances are worked out for every pair of its members.
+// distances are worked out for every pair of its members. Kept as ints (16 bytes, not 32): a
+// group can hold most stems of a chromosome.
 struct StemEnds {
-    double x[2];  // outer and inner end on the second strand
-    double y[2];  // the same on the first strand
+    int x[2];  // outer and inner end on the second strand
+    int y[2];  // the same on the first strand
 };
 
 StemEnds endsOf(const Stem& stem) {
-    return StemEnds{{static_cast<double>(stem.getStop()),
-                     static_cast<double>(stem.getStop() - stem.getLength() + 1)},
-                    {static_cast<double>(stem.getStart()),
-                     static_cast<double>(stem.getStart() + stem.getLength() - 1)}};
+    return StemEnds{{stem.getStop(), stem.getStop() - stem.getLength() + 1},
+                    {stem.getStart(), stem.getStart() + stem.getLength() - 1}};
 }
 
 // The root is taken once, of the smallest square: the root of a smaller number is never
-// larger, so it is the smallest of the four distances.
+// larger, so it is the smallest of the four distances. Differences are taken in doubles, where
+// those of ints are exact.
 double endPointDistance(const StemEnds& a, const StemEnds& b) {
     double best = -1.0;
     for (int i = 0; i < 2; ++i) {
         for (int j = 0; j < 2; ++j) {
-            const double dx = a.x[i] - b.x[j];
-            const double dy = a.y[i] - b.y[j];
+            const double dx = static_cast<double>(a.x[i]) - b.x[j];
+            const double dy = static_cast<double>(a.y[i]) - b.y[j];
             const double square = dx * dx + dy * dy;
             if (best < 0.0 || square < best) best = square;
         }
@@ -222,31 +222,34 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
     Vec<unsigned int> clusterOf(n, none);
     unsigned int clusterCount = 0;
     const bool useGrid = n > gridFrom;
-    const EndPointGrid grid = useGrid ? EndPointGrid(stems, members, cutoff)
-                                      : EndPointGrid(stems, Vec<unsigned int>(), cutoff);
     std::vector<StemEnds> ends(n);
     for (unsigned int e = 0; e < n; ++e) ends[e] = endsOf(stems[members[e]]);
-    for (unsigned int e = 0; e < n; ++e) {
-        const Stem& stem = stems[members[e]];
-        // The cluster with the closest member below the cutoff; the first cluster on ties, as
-        // the scan over clusters in order picks it.
-        unsigned int best = none;
-        double bestDistance = cutoff;
-        auto consider = [&](unsigned int m) {
-            const double d = endPointDistance(ends[m], ends[e]);
-            const unsigned int c = clusterOf[m];
-            if (d < cutoff && (best == none || d < bestDistance ||
-                               (d == bestDistance && c < best))) {
-                best = c;
-                bestDistance = d;
+    {
+        // Gone before the flat lists are built: of a group of most stems, it is the largest part.
+        const EndPointGrid grid = useGrid ? EndPointGrid(stems, members, cutoff)
+                                          : EndPointGrid(stems, Vec<unsigned int>(), cutoff);
+        for (unsigned int e = 0; e < n; ++e) {
+            const Stem& stem = stems[members[e]];
+            // The cluster with the closest member below the cutoff; the first cluster on ties, as
+            // the scan over clusters in order picks it.
+            unsigned int best = none;
+            double bestDistance = cutoff;
+            auto consider = [&](unsigned int m) {
+                const double d = endPointDistance(ends[m], ends[e]);
+                const unsigned int c = clusterOf[m];
+                if (d < cutoff && (best == none || d < bestDistance ||
+                                   (d == bestDistance && c < best))) {
+                    best = c;
+                    bestDistance = d;
+                }
+            };
+            if (useGrid) {
+                grid.forEarlierNeighbours(stem, e, consider);
+            } else {
+                for (unsigned int m = 0; m < e; ++m) consider(m);
             }
-        };
-        if (useGrid) {
-            grid.forEarlierNeighbours(stem, e, consider);
-        } else {
-            for (unsigned int m = 0; m < e; ++m) consider(m);
+            clusterOf[e] = best != none ? best : clusterCount++;
         }
-        clusterOf[e] = best != none ? best : clusterCount++;
     }
 
     // Members join in element order, so each cluster lists them ascending.

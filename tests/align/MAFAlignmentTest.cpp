@@ -617,10 +617,8 @@ namespace {
 
 const std::string DATA = std::string(QUILVEN_SOURCE_DIR) + "/../shared/data/";
 
-bool haveData() {
-    InputFile probe(DATA + "README.md");
-    return probe.isOpen();
-}
+// The data folder's contents change between machines; a case whose file is missing is left out.
+bool haveFile(const std::string& name) { return InputFile(DATA + name).isOpen(); }
 
 // Reads a file as a run does (plain or gzip through InputFile).
 void readFile(MAFAlignment& maf, const std::string& name, const std::string& reference,
@@ -636,7 +634,6 @@ void readFile(MAFAlignment& maf, const std::string& name, const std::string& ref
 }  // namespace
 
 TEST(MAFAlignmentRealData, ReadingChecksOfTheDataFolder) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
     struct Case {
         std::string file, reference;
         unsigned long seqMin;
@@ -652,7 +649,10 @@ TEST(MAFAlignmentRealData, ReadingChecksOfTheDataFolder) {
         {"bx-python/test_hg18.maf", "", 10, 2, 137},  // the reference from the first row
         {"bx-python/mm10_chr12_lessspe.maf", "mm10", 6, 5, 96},
     };
+    int checked = 0;
     for (const Case& c : cases) {
+        if (!haveFile(c.file)) continue;
+        ++checked;
         MAFAlignment maf;
         testing::internal::CaptureStdout();
         readFile(maf, c.file, c.reference, c.seqMin);
@@ -661,10 +661,12 @@ TEST(MAFAlignmentRealData, ReadingChecksOfTheDataFolder) {
         EXPECT_EQ(maf.getTotalLength(), c.columns) << c.file << " -s " << c.seqMin;
         EXPECT_TRUE(maf.validate());
     }
+    if (checked == 0) GTEST_SKIP() << "none of the alignments in " << DATA;
 }
 
 TEST(MAFAlignmentRealData, PlainAndGzipReadAlike) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    if (!haveFile("biopython/ucsc_mm9_chr10.maf") || !haveFile("biopython/ucsc_mm9_chr10.maf.gz"))
+        GTEST_SKIP() << "no ucsc_mm9_chr10 alignment in " << DATA;
     MAFAlignment plain, packed;
     readFile(plain, "biopython/ucsc_mm9_chr10.maf", "mm9", 3);
     readFile(packed, "biopython/ucsc_mm9_chr10.maf.gz", "mm9", 3);
@@ -681,7 +683,9 @@ TEST(MAFAlignmentRealData, PlainAndGzipReadAlike) {
 }
 
 TEST(MAFAlignmentRealData, BedFilterKeepsOverlappingBlocks) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    if (!haveFile("ztritici/Ztritici_IPO323.transcripts.bed") ||
+        !haveFile("ztritici/Ztritici_IPO323.chr_21.maf.gz"))
+        GTEST_SKIP() << "no Ztritici chr_21 alignment and transcripts in " << DATA;
     BEDRegions filter;
     InputFile bed(DATA + "ztritici/Ztritici_IPO323.transcripts.bed");
     filter.read(bed, 2);
@@ -693,7 +697,7 @@ TEST(MAFAlignmentRealData, BedFilterKeepsOverlappingBlocks) {
 }
 
 TEST(MAFAlignmentRealDataDeathTest, RowsWithoutAssemblyEndTheRun) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    if (!haveFile("biopython/ucsc_test.maf")) GTEST_SKIP() << "no ucsc_test alignment in " << DATA;
     MAFAlignment maf;
     EXPECT_EXIT(readFile(maf, "biopython/ucsc_test.maf", "", 5), ::testing::ExitedWithCode(1),
                 "No assembly defined in alignment with sequence baboon");
@@ -793,7 +797,8 @@ TEST(MAFAlignment, DinucleotideShuffleKeepsEveryBlockWithinTheLimit) {
 }
 
 TEST(MAFAlignmentRealData, ShufflesOfRealAlignments) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments in " << DATA;
+    if (!haveFile("biopython/ucsc_mm9_chr10.maf") || !haveFile("bx-python/mm8_chr7_tiny.maf"))
+        GTEST_SKIP() << "no ucsc_mm9_chr10 or mm8_chr7_tiny alignment in " << DATA;
     // Short blocks of up to 15 rows, and a few longer ones.
     const std::pair<std::string, std::string> files[] = {
         {"biopython/ucsc_mm9_chr10.maf", "mm9"}, {"bx-python/mm8_chr7_tiny.maf", "mm8"}};

@@ -458,7 +458,12 @@ namespace {
 
 const std::string DATA = std::string(QUILVEN_SOURCE_DIR) + "/../shared/data/";
 
-bool haveData() { return std::ifstream(DATA + "README.md").good(); }
+// The data folder's contents change between machines: a test skips when a file it reads is missing.
+bool haveFiles(std::initializer_list<std::string> names) {
+    for (const std::string& name : names)
+        if (!std::ifstream(DATA + name).good()) return false;
+    return true;
+}
 
 struct ListedStem {
     int start;  // 0-based, as stored
@@ -516,7 +521,7 @@ void readRealMaf(MAFAlignment& alignment, const std::string& file, const std::st
 }  // namespace
 
 TEST(ZentrikMain, OppositeStrandStemsReadTheirSecondStrandFromTheReverseStrand) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments at " << DATA;
+    if (!haveFiles({"bx-python/mm8_chr7_tiny.maf"})) GTEST_SKIP() << "no mm8_chr7_tiny in " << DATA;
     const std::string file = DATA + "bx-python/mm8_chr7_tiny.maf";
     const std::string result = ::testing::TempDir() + "quilven_opposite.bed";
     const std::string text =
@@ -541,7 +546,8 @@ TEST(ZentrikMain, OppositeStrandStemsReadTheirSecondStrandFromTheReverseStrand) 
 }
 
 TEST(ZentrikMain, SecondAlignmentStemsReadTheirSecondStrandFromTheSecondAlignment) {
-    if (!haveData()) GTEST_SKIP() << "no real alignments at " << DATA;
+    if (!haveFiles({"biopython/ucsc_mm9_chr10.maf", "biopython/ucsc_mm9_chr10_big.maf.gz"}))
+        GTEST_SKIP() << "no ucsc_mm9_chr10 alignments in " << DATA;
     const std::string file1 = DATA + "biopython/ucsc_mm9_chr10.maf";
     const std::string file2 = DATA + "biopython/ucsc_mm9_chr10_big.maf.gz";
     const std::string result = ::testing::TempDir() + "quilven_second.bed";
