@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <istream>
+#include <memory>
 #include <ostream>
 
 #include "util/Error.h"
@@ -27,6 +28,38 @@ Window makeWindow(const std::string& start, const std::string& stop, int slack) 
                   static_cast<long long>(::stoi(stop)) + slack};
 }
 
+// The correlations' positions ordered by start, built at the first region pair: a pair then
+// reads only the correlations whose start lies in one of its windows, not all of a chromosome's
+// hundreds of millions for each line of a file of many pairs.
+class StartIndex {
+public:
+    explicit StartIndex(const Vec<Correlation>& correlations) {
+        positions.reserve(correlations.size());
+        for (const Correlation& c : correlations)
+            positions.push_back(Position{c.getStart(), c.getStop()});
+        std::sort(positions.begin(), positions.end(), [](const Position& a, const Position& b) {
+            return a.start < b.start || (a.start == b.start && a.stop < b.stop);
+        });
+    }
+
+    struct Position {
+        int start;
+        int stop;
+    };
+
+    // Calls visit(position) for every correlation whose start lies in the window.
+    template <typename Visit>
+    void forStartsIn(const Window& window, Visit visit) const {
+        auto it = std::lower_bound(
+            positions.begin(), positions.end(), window.from,
+            [](const Position& p, long long from) { return p.start < from; });
+        for (; it != positions.end() && it->start < window.to; ++it) visit(*it);
+    }
+
+private:
+    std::vector<Position> positions;
+};
+
 }  // namespace
 
 void AnnotationTools::annotateRegions(std::istream& in, std::ostream& out,
@@ -36,6 +69,7 @@ void AnnotationTools::annotateRegions(std::istream& in, std::ostream& out,
     std::cout << "# " << "Starting annotate regions!" << std::endl;
     const uint64_t lastCol =
         std::max({chrom1Col, start1Col, stop1Col, chrom2Col, start2Col, stop2Col});
+    std::unique_ptr<StartIndex> index;
     std::string line;
     while (std::getline(in, line)) {
         // A file with CRLF line ends gives the same output lines as one with LF ends.
@@ -57,13 +91,18 @@ void AnnotationTools::annotateRegions(std::istream& in, std::ostream& out,
         const Window w2 = makeWindow(tokens[start2Col], tokens[stop2Col], slack);
         const bool forward = c1 == chrom1 && c2 == chrom2;
         const bool backward = c2 == chrom1 && c1 == chrom2;
+        if (!index) index.reset(new StartIndex(correlations));
         long count = 0;
-        for (const Correlation& c : correlations) {
-            if ((forward && w1.holds(c.getStart()) && w2.holds(c.getStop())) ||
-                (backward && w2.holds(c.getStart()) && w1.holds(c.getStop()))) {
-                ++count;
-            }
-        }
+        if (forward)
+            index->forStartsIn(w1, [&](const StartIndex::Position& p) {
+                if (w2.holds(p.stop)) ++count;
+            });
+        // A correlation both orders of the regions take counts once, in the forward order.
+        if (backward)
+            index->forStartsIn(w2, [&](const StartIndex::Position& p) {
+                if (w1.holds(p.stop) && !(forward && w1.holds(p.start) && w2.holds(p.stop)))
+                    ++count;
+            });
         out << line << " " << count << "\n";
     }
     std::cout << "# " << "Finished annotate regions!" << std::endl;

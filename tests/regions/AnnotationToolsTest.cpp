@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -66,6 +67,63 @@ TEST(AnnotationTools, CountsCorrelationsInsideBothWindows) {
     EXPECT_EQ(annotate("chr1 990 1010 x chr1 990 1010",
                        correlationsOf({{1000, 1001}, {995, 1005}, {2000, 1000}}), 0),
               "2");
+}
+
+TEST(AnnotationTools, CountsOfManyLinesEqualThoseOfEveryCorrelationTestedOnItsOwn) {
+    // Random correlations (unconvertible ones, repeats, both orders) and random region pairs
+    // (some empty, on three chromosomes), of one alignment and of two: each line's count is the
+    // number of correlations that one of the two orders of its regions takes.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> position(-1, 3000), width(0, 300), pick(0, 2);
+    Vec<Correlation> correlations;
+    for (int k = 0; k < 4000; ++k)
+        correlations.push_back(Correlation(position(random), position(random)));
+    for (int k = 0; k < 200; ++k) correlations.push_back(correlations[k]);
+    const std::string names[] = {"chrA", "chrB", "chrC"};
+    const std::pair<std::string, std::string> alignments[] = {{"chrA", "chrA"}, {"chrA", "chrB"}};
+    for (const auto& chroms : alignments) {
+        for (int slack : {0, 40}) {
+            std::ostringstream lines;
+            std::vector<long> expected;
+            for (int k = 0; k < 300; ++k) {
+                const int s1 = position(random), s2 = position(random);
+                const int e1 = s1 + width(random) - 20, e2 = s2 + width(random) - 20;
+                const std::string& c1 = names[pick(random)];
+                const std::string& c2 = names[pick(random)];
+                lines << c1 << " " << s1 << " " << e1 << " x " << c2 << " " << s2 << " " << e2
+                      << "\n";
+                auto holds = [slack](int from, int to, int p) {
+                    return p >= std::max(from - slack, 0) && p < to + slack;
+                };
+                long count = 0;
+                for (const Correlation& c : correlations) {
+                    const bool forward = c1 == chroms.first && c2 == chroms.second &&
+                                         holds(s1, e1, c.getStart()) && holds(s2, e2, c.getStop());
+                    const bool backward = c2 == chroms.first && c1 == chroms.second &&
+                                          holds(s2, e2, c.getStart()) && holds(s1, e1, c.getStop());
+                    if (forward || backward) ++count;
+                }
+                expected.push_back(count);
+            }
+            std::istringstream in(lines.str());
+            std::ostringstream out;
+            testing::internal::CaptureStdout();
+            AnnotationTools().annotateRegions(in, out, correlations, chroms.first, chroms.second,
+                                              slack);
+            testing::internal::GetCapturedStdout();
+            std::istringstream written(out.str());
+            std::string line;
+            size_t k = 0;
+            long nonZero = 0;
+            for (; std::getline(written, line) && k < expected.size(); ++k) {
+                const long count = std::stol(line.substr(line.rfind(' ') + 1));
+                EXPECT_EQ(count, expected[k]) << line << " (slack " << slack << ")";
+                nonZero += count > 0;
+            }
+            EXPECT_EQ(k, expected.size());
+            EXPECT_GT(nonZero, 10);  // the windows do catch correlations
+        }
+    }
 }
 
 TEST(AnnotationTools, MatchesChromosomesOfBothAlignments) {
