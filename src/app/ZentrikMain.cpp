@@ -328,6 +328,7 @@ int ZentrikMain::run() {
             addForwardPValue(stems, *finder, false, pValueStopOffset);
     }
     if (pValueMode && verbose > 0) std::cout << "# Computing E-values finished." << std::endl;
+    finder->releasePatternCaches();
     // After the cross-correlation filter a stop is a position of the second alignment.
     const MAFAlignment& stopAlignment = twoAlignments ? maf2 : maf;
     // The letters are shown only in the stem list; a chromosome's stems would hold gigabytes of

@@ -553,10 +553,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     // The settings do not change during run(); a pattern's messages at higher verbosity, and the
     // error of a matching search in reverse mode, come from each column's own test.
     const bool cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
-    survivorCache.clear();
-    neighborCache.clear();
-    sideCache.clear();
-    survivorCacheBytes = 0;
+    releasePatternCaches();
     do {
         ++searchPassCount;
         repeatPass = searchPassCount > 1;
@@ -589,34 +586,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                     countedBelow = std::max(countedBelow, passes[j][earlier[j]].second);
                 }
             }
-            Survivors* pattern = nullptr;
-            if (cacheSurvivors) {
-                const int layoutId = blockLayout[b];
-                const bool beforeSplit = searchColumnSplit > 0 && c < searchColumnSplit;
-                survivorKey.assign(reinterpret_cast<const char*>(&layoutId), sizeof layoutId);
-                survivorKey.append(reinterpret_cast<const char*>(&testLow), sizeof testLow);
-                survivorKey.append(reinterpret_cast<const char*>(&testHigh), sizeof testHigh);
-                survivorKey.push_back(beforeSplit ? 1 : 0);
-                survivorKey.append(columnIn(b, c), blockRows[b]);
-                pattern = meetPattern(survivorCache, survivorKey);
-            }
-            if (pattern && pattern->ready) {
-                partnersFromSurvivors(c, b, *pattern, partners);
-            } else {
-                // From its second column on, a pattern's survivors are worth keeping.
-                Vec<int> survivors;
-                collectSurvivors = pattern && pattern->seen >= 2 ? &survivors : nullptr;
-                survivorsComplete = false;
-                searchColumn(slice, layouts[blockLayout[b]], c, queue, partners);
-                if (collectSurvivors && survivorsComplete &&
-                    survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
-                    survivorCacheBytes += survivors.size() * sizeof(int);
-                    pattern->ids.swap(survivors);
-                    pattern->ids.shrink_to_fit();
-                    pattern->ready = true;
-                }
-                collectSurvivors = nullptr;
-            }
+            searchPattern(slice, blockLayout[b], c, b, cacheSurvivors, false, queue, partners);
             size_t newPairs = partners.size();
             if (countedBelow != INT_MIN)
                 newPairs = static_cast<size_t>(std::count_if(
@@ -688,10 +658,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     testLow = 0;
     testHigh = INT_MAX;
     repeatPass = false;
-    std::unordered_map<std::string, Survivors>().swap(survivorCache);
-    std::unordered_map<std::string, Survivors>().swap(neighborCache);
-    std::unordered_map<std::string, SideTests>().swap(sideCache);
-    survivorCacheBytes = 0;
+    releasePatternCaches();
     if (streaming) {
         kept.add(filter.flushAll());
         streamedResults.reset(new KeptPairs());
@@ -747,6 +714,50 @@ void HashCorrelationFinder3::searchMafColumn(const std::string& slice,
     prepareBlocks();
     int layout = findLayout(names);
     searchColumn(slice, layouts[layout], c, queue, partners);
+}
+
+void HashCorrelationFinder3::searchPattern(const std::string& slice, int layout, int c, int b,
+                                           bool cache, bool otherRows,
+                                           Vec<RankedSolution7>& queue, Vec<int>& partners) {
+    Survivors* pattern = nullptr;
+    if (cache) {
+        const bool beforeSplit = searchColumnSplit > 0 && c < searchColumnSplit;
+        survivorKey.assign(reinterpret_cast<const char*>(&layout), sizeof layout);
+        survivorKey.append(reinterpret_cast<const char*>(&testLow), sizeof testLow);
+        survivorKey.append(reinterpret_cast<const char*>(&testHigh), sizeof testHigh);
+        survivorKey.push_back(beforeSplit ? 1 : 0);
+        if (otherRows) {
+            // The candidates come from the slice's letters, the pair tests read the column's
+            // own rows: the key holds both.
+            survivorKey.append(slice);
+            survivorKey.append(reinterpret_cast<const char*>(&blockLayout[b]), sizeof(int));
+        }
+        survivorKey.append(columnIn(b, c), blockRows[b]);
+        pattern = meetPattern(survivorCache, survivorKey);
+    }
+    if (pattern && pattern->ready) {
+        partnersFromSurvivors(c, b, *pattern, partners);
+        return;
+    }
+    // From its second column on, a pattern's survivors are worth keeping.
+    Vec<int> survivors;
+    collectSurvivors = pattern && pattern->seen >= 2 ? &survivors : nullptr;
+    survivorsComplete = false;
+    searchColumn(slice, layouts[layout], c, queue, partners);
+    if (collectSurvivors && survivorsComplete && survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
+        survivorCacheBytes += survivors.size() * sizeof(int);
+        pattern->ids.swap(survivors);
+        pattern->ids.shrink_to_fit();
+        pattern->ready = true;
+    }
+    collectSurvivors = nullptr;
+}
+
+void HashCorrelationFinder3::releasePatternCaches() {
+    std::unordered_map<std::string, Survivors>().swap(survivorCache);
+    std::unordered_map<std::string, Survivors>().swap(neighborCache);
+    std::unordered_map<std::string, SideTests>().swap(sideCache);
+    survivorCacheBytes = 0;
 }
 
 void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout& layout, int c,
@@ -1827,6 +1838,7 @@ double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopS
     const PValueSettings settings = searchSettings();
     if (settings != pValueCountSettings) {  // counts made under other settings do not hold
         self.pValueCounts.clear();
+        self.releasePatternCaches();
         self.pValueCountSettings = settings;
     }
     const int total = maf->getTotalLength();
@@ -1893,7 +1905,11 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
         }
         slice();
         pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
-        searchMafColumn(first ? s1 : s2, names, column, pValueQueue, pValuePartners);
+        // Stems share the letters of their columns as much as the search's columns do: the
+        // search's pattern caches serve the P values too.
+        searchPattern(first ? s1 : s2, findLayout(names), column, blockOf(column),
+                      verbose <= 2 && (complementMode || !reverseMode), true, pValueQueue,
+                      pValuePartners);
         if (remember) pValueCounts.emplace(key, pValuePartners.size());
         return pValuePartners.size();
     };

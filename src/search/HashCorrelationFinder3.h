@@ -96,6 +96,9 @@ public:
     virtual void setReleaseBinsWithResults(bool release);
     // Whether run() keeps the partner count of every column it searches, for the P values.
     virtual void setKeepSearchCounts(bool keep);
+    // Frees what the searches of repeated column patterns keep (up to 512 MB): run() does at
+    // its end, the P values keep theirs until this is called.
+    void releasePatternCaches();
     // The heap bytes the result bins may take during run() (0: no limit). Where the pairs would
     // need more, run() keeps those of the lower columns, passes them through the results' filter
     // and searches again for the rest, as often as needed; the results and counts are those of
@@ -321,6 +324,12 @@ private:
     // and the key is new.
     template <typename Entry>
     Entry* meetPattern(std::unordered_map<std::string, Entry>& cache, const std::string& key);
+    // The partners of query column c (of block b) for the letters of slice in layout: through
+    // the kept survivors of the pattern where cache is set and they are kept, else by
+    // searchColumn, keeping them once the pattern comes back. otherRows: the slice is not the
+    // column in its block's layout (a P value's slice of the assemblies two columns share).
+    void searchPattern(const std::string& slice, int layout, int c, int b, bool cache,
+                       bool otherRows, Vec<RankedSolution7>& queue, Vec<int>& partners);
     // The partners of query column c, whose pattern's survivors are kept.
     void partnersFromSurvivors(int c, int b, const Survivors& pattern, Vec<int>& partners);
     // The partners of query column c among the survivors of its pattern; with passing, also

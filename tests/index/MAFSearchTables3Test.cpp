@@ -30,15 +30,6 @@ Vec<int> setOf(const MAFSearchTables3& tables, const std::string& key) {
     return tables.getSet(key).toVector();
 }
 
-// Deterministic pseudo-random columns for the larger cases.
-struct Lcg {
-    uint64_t state;
-    int next(int n) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
-    }
-};
-
 }  // namespace
 
 TEST(MAFSearchTables3, KeyDoesNotDependOnArgumentOrder) {

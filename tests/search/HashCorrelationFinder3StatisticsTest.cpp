@@ -242,71 +242,90 @@ TEST(HashCorrelationFinder3, LogPValueStopsAtAColumnWithoutPartners) {
 }
 
 TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
-    // Blocks of varying species in the generator's row order: the P values of stems between
-    // blocks of the same species take run()'s counts, the others search again; both must give
-    // the P values of a finder that searches every time, also where the search's counts were
-    // gathered over several passes (a third finder whose pairs outgrow its memory limit).
+    // Blocks of varying species in the generator's row order, and long blocks of a few letter
+    // patterns in two layouts: the P values of stems between blocks of the same species take
+    // run()'s counts, the others search again, through the kept survivors of a pattern met
+    // before. All must give the P values of a finder that keeps nothing and searches every
+    // time (verbosity 3), also where the search's counts were gathered over several passes (a
+    // finder whose pairs outgrow its memory limit).
     const SyntheticAlignment synthetic = smallSyntheticAlignment(5, 7, 2500, 5, 5);
-    std::set<std::string> names;
-    const std::vector<TestRows> rows = syntheticRows(synthetic, names);
-    MAFAlignment maf;
-    buildTestAlignmentFromRows(maf, rows, "hg38");
-    MAFSearchTables3 tables;
-    tables.setMAF(&maf);
-    tables.setVerbose(0);
-    tables.createSearchHashTable(&maf, names, "hg38");
-    const int FINDERS = 3;
-    std::unique_ptr<ResultBins> bins[FINDERS];
-    std::unique_ptr<HashCorrelationFinder3> finders[FINDERS];
-    for (int f = 0; f < FINDERS; ++f) {
-        bins[f].reset(new ResultBins(maf.getTotalLength()));
-        finders[f].reset(new HashCorrelationFinder3(&maf, &tables, bins[f].get()));
-        finders[f]->setVerbose(0);
-        finders[f]->setClusterFilterActive(false);
-        finders[f]->setNonGapMin(3);
-        finders[f]->setOutIntervall(0);
-        finders[f]->setKeepSearchCounts(f >= 1);
-        finders[f]->setSearchColumnMax(100000);
-        if (f == 2) {
-            finders[f]->setReleaseBinsWithResults(true);
-            finders[f]->setResultMemoryLimit(500);
-        }
-        finders[f]->run(ser_blocked_range<int>(0, maf.getTotalLength()));
-    }
-    EXPECT_GT(finders[2]->getSearchPassCount(), 2u);
-    // Stems on the planted helices and on pairs the search found, in both directions.
-    std::vector<Stem> stems;
-    for (const PlantedHelix& h : synthetic.helices)
-        stems.push_back(Stem(static_cast<int>(h.leftStart),
-                             static_cast<int>(h.rightStart) + h.length - 1, h.length));
-    Vec<int> partners;
-    for (int c = 0; c < maf.getTotalLength() && stems.size() < 400; ++c) {
-        if (!bins[0]->has(c)) continue;
-        bins[0]->partners(c, partners);
-        for (size_t k = 0; k < partners.size() && k < 3; ++k)
-            stems.push_back(Stem(c, partners[k], 1 + static_cast<int>(k)));
-    }
-    ASSERT_GT(stems.size(), 50u);
-    // Then once more with a setting other than the search's: its counts no longer hold.
-    for (unsigned long bound : {100000ul, 2ul}) {
-        // Columns without partners write a line; the values are compared once it is captured.
-        std::vector<double> values[FINDERS];
+    std::set<std::string> syntheticNames;
+    const std::vector<TestRows> rows = syntheticRows(synthetic, syntheticNames);
+    Lcg rng{11};
+    const std::vector<TestBlock> blocks = patternBlocks(
+        rng, {"hg38", "mm8", "panTro", "rn4", "canFam"},
+        {{"hg38", "mm8", "panTro", "rn4", "canFam"}, {"hg38", "canFam", "rn4", "mm8"}}, 6,
+        [](int) { return 150; }, 30, true);
+    for (bool planted : {true, false}) {
+        MAFAlignment maf;
+        if (planted)
+            buildTestAlignmentFromRows(maf, rows, "hg38");
+        else
+            buildTestAlignment(maf, blocks, "hg38");
+        MAFSearchTables3 tables;
+        tables.setMAF(&maf);
+        tables.setVerbose(0);
+        tables.createSearchHashTable(&maf, planted ? syntheticNames : testAssemblies(blocks),
+                                     "hg38");
+        const int FINDERS = 4;  // the last one keeps nothing
+        std::unique_ptr<ResultBins> bins[FINDERS];
+        std::unique_ptr<HashCorrelationFinder3> finders[FINDERS];
         testing::internal::CaptureStdout();
         for (int f = 0; f < FINDERS; ++f) {
-            finders[f]->setSearchColumnMax(bound);
-            for (const Stem& stem : stems) {
-                values[f].push_back(finders[f]->computeLogPValue(stem));
-                values[f].push_back(finders[f]->computeForwardLogPValue(stem));
+            bins[f].reset(new ResultBins(maf.getTotalLength()));
+            finders[f].reset(new HashCorrelationFinder3(&maf, &tables, bins[f].get()));
+            finders[f]->setVerbose(0);
+            finders[f]->setClusterFilterActive(false);
+            finders[f]->setNonGapMin(3);
+            finders[f]->setOutIntervall(0);
+            finders[f]->setKeepSearchCounts(f == 1 || f == 2);
+            finders[f]->setSearchColumnMax(100000);
+            if (f == 2) {
+                finders[f]->setReleaseBinsWithResults(true);
+                finders[f]->setResultMemoryLimit(500);
             }
+            finders[f]->run(ser_blocked_range<int>(0, maf.getTotalLength()));
         }
+        finders[FINDERS - 1]->setVerbose(3);
         testing::internal::GetCapturedStdout();
-        for (size_t k = 0; k < values[0].size(); ++k) {
-            const Stem& stem = stems[k / 2];
-            for (int f = 1; f < FINDERS; ++f)
-                EXPECT_EQ(values[f][k], values[0][k])
-                    << "finder " << f << " bound " << bound
-                    << (k % 2 == 0 ? " reverse " : " forward ") << stem.getStart() << " "
-                    << stem.getStop() << " " << stem.getLength();
+        EXPECT_GT(finders[2]->getSearchPassCount(), 2u);
+        // Stems on the planted helices and on pairs the search found, in both directions.
+        std::vector<Stem> stems;
+        if (planted)
+            for (const PlantedHelix& h : synthetic.helices)
+                stems.push_back(Stem(static_cast<int>(h.leftStart),
+                                     static_cast<int>(h.rightStart) + h.length - 1, h.length));
+        Vec<int> partners;
+        for (int c = 0; c < maf.getTotalLength() && stems.size() < 400; ++c) {
+            if (!bins[0]->has(c)) continue;
+            bins[0]->partners(c, partners);
+            for (size_t k = 0; k < partners.size() && k < 3; ++k)
+                stems.push_back(Stem(c, partners[k], 1 + static_cast<int>(k)));
+        }
+        ASSERT_GT(stems.size(), 50u);
+        // Then once more with a setting other than the search's: its counts no longer hold,
+        // nor do the survivors the P values kept.
+        for (unsigned long bound : {100000ul, 2ul}) {
+            // Columns without partners write a line; the values are compared once it is
+            // captured.
+            std::vector<double> values[FINDERS];
+            testing::internal::CaptureStdout();
+            for (int f = 0; f < FINDERS; ++f) {
+                finders[f]->setSearchColumnMax(bound);
+                for (const Stem& stem : stems) {
+                    values[f].push_back(finders[f]->computeLogPValue(stem));
+                    values[f].push_back(finders[f]->computeForwardLogPValue(stem));
+                }
+            }
+            testing::internal::GetCapturedStdout();
+            for (size_t k = 0; k < values[0].size(); ++k) {
+                const Stem& stem = stems[k / 2];
+                for (int f = 0; f + 1 < FINDERS; ++f)
+                    EXPECT_EQ(values[f][k], values[FINDERS - 1][k])
+                        << (planted ? "planted" : "patterns") << " finder " << f << " bound "
+                        << bound << (k % 2 == 0 ? " reverse " : " forward ") << stem.getStart()
+                        << " " << stem.getStop() << " " << stem.getLength();
+            }
         }
     }
 }

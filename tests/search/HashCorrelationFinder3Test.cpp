@@ -64,15 +64,6 @@ struct Search {
     }
 };
 
-// Deterministic pseudo-random letters.
-struct Lcg {
-    uint64_t state;
-    int next(int n) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((state >> 33) % static_cast<uint64_t>(n));
-    }
-};
-
 const std::string F = "AAAAAA";  // a conserved filler column of six rows
 const std::string X = "ACGTAC";
 const std::string XC = "TGCATG";  // its complement
@@ -399,37 +390,6 @@ ResultBins bruteForcePairs(const Search& s, const std::string& reference, unsign
     return expected;
 }
 
-// Blocks of the given layouts in turn, block b with columnsOf(b) columns drawn from three letter
-// patterns per assembly and their complements, so that pairs and neighbouring pairs are common;
-// one letter in changeOneIn is drawn anew (a gap too where gaps is set, but for the reference).
-template <typename ColumnsOf>
-std::vector<TestBlock> patternBlocks(Lcg& rng, const std::vector<std::string>& names,
-                                     const std::vector<std::vector<std::string> >& layouts,
-                                     int blockCount, ColumnsOf columnsOf, int changeOneIn,
-                                     bool gaps) {
-    std::map<std::string, std::string> patterns;
-    for (const std::string& name : names)
-        for (int k = 0; k < 3; ++k) patterns[name] += "ACGT"[rng.next(4)];
-    std::vector<TestBlock> blocks;
-    for (int b = 0; b < blockCount; ++b) {
-        TestBlock block{layouts[b % layouts.size()], {}};
-        for (int c = 0; c < columnsOf(b); ++c) {
-            const int k = rng.next(3);
-            const bool complement = rng.next(2) == 0;
-            std::string column;
-            for (const std::string& name : block.assemblies) {
-                char x = patterns[name][k];
-                if (complement) x = NucleotideTools::dnaComplement(std::string(1, x))[0];
-                if (rng.next(changeOneIn) == 0)
-                    x = gaps && name != names[0] ? "ACGT-"[rng.next(5)] : "ACGT"[rng.next(4)];
-                column += x;
-            }
-            block.columns.push_back(column);
-        }
-        blocks.push_back(block);
-    }
-    return blocks;
-}
 
 // Runs the search and compares it with the scan; returns the number of pairs.
 size_t expectSameAsBruteForce(Search& s, const std::set<std::string>& names,
