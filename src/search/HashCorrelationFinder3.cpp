@@ -263,6 +263,8 @@ void HashCorrelationFinder3::prepareBlocks() const {
     rowPairsLayout = -1;
     rowPairsByLayout.clear();
     overflowCounts.clear();  // keyed by layout ids
+    pValueCounts.clear();
+    sharedLayouts.clear();
     blockLayout.resize(maf->size());
     for (size_t b = 0; b < maf->size(); ++b)
         blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
@@ -1856,6 +1858,22 @@ double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopS
     return sum;
 }
 
+int HashCorrelationFinder3::sharedAssembliesLayout(int layout1, int layout2) {
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(layout1)) << 32) |
+                         static_cast<uint32_t>(layout2);
+    std::unordered_map<uint64_t, int>::const_iterator known = sharedLayouts.find(key);
+    if (known != sharedLayouts.end()) return known->second;
+    const std::vector<std::string>& names1 = layouts[layout1].names;
+    const std::set<std::string> names2(layouts[layout2].names.begin(),
+                                       layouts[layout2].names.end());
+    std::set<std::string> shared;
+    for (const std::string& name : names1)
+        if (names2.count(name) > 0) shared.insert(name);
+    const int id = findLayout(std::vector<std::string>(shared.begin(), shared.end()));
+    sharedLayouts.emplace(key, id);
+    return id;
+}
+
 bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, int k,
                                                 double& term) {
     std::set<std::string> common;
@@ -1882,8 +1900,11 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
     const int layoutI = blockLayout[blockOf(i)];
     const int layoutJ = blockLayout[blockOf(j)];
     auto count = [&](int column, int otherLayout, bool first) {
+        // The count depends on the column and the set of assemblies the two blocks share, not
+        // on the other block's row order: blocks of one set of species come in many orders.
+        const int shared = sharedAssembliesLayout(blockLayout[blockOf(column)], otherLayout);
         const uint64_t key =
-            (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(otherLayout);
+            (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(shared);
         if (remember) {
             std::unordered_map<uint64_t, size_t>::const_iterator found = pValueCounts.find(key);
             if (found != pValueCounts.end()) return found->second;

@@ -370,8 +370,13 @@ private:
     // Working space of the P values, kept between stems.
     mutable Vec<RankedSolution7> pValueQueue;
     mutable Vec<int> pValuePartners;
-    // Partner counts of the P values by column and the layout of the other column's block.
-    std::unordered_map<uint64_t, size_t> pValueCounts;
+    // Partner counts of the P values by column and the layout of the assemblies (in name
+    // order) that its block shares with the other column's block; both maps hold layout ids,
+    // so they go when the layouts are built anew.
+    mutable std::unordered_map<uint64_t, size_t> pValueCounts;
+    // That layout for a pair of block layouts (the first one's block is the column's).
+    mutable std::unordered_map<uint64_t, int> sharedLayouts;
+    int sharedAssembliesLayout(int layout1, int layout2);
     // The partner count of each column searched by run() (-1: not searched), when kept: a
     // P value asks for the same search where the two blocks hold the same assemblies.
     Vec<int> searchCounts;

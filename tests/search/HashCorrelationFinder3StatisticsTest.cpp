@@ -243,19 +243,22 @@ TEST(HashCorrelationFinder3, LogPValueStopsAtAColumnWithoutPartners) {
 
 TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     // Blocks of varying species in the generator's row order, and long blocks of a few letter
-    // patterns in two layouts: the P values of stems between blocks of the same species take
-    // run()'s counts, the others search again, through the kept survivors of a pattern met
-    // before. All must give the P values of a finder that keeps nothing and searches every
-    // time (verbosity 3), also where the search's counts were gathered over several passes (a
-    // finder whose pairs outgrow its memory limit).
+    // patterns in three layouts (two of them one set of species in two orders): the P values
+    // of stems between blocks of the same species take run()'s counts, the others search
+    // again, through the kept survivors of a pattern met before, and keep their counts by the
+    // set of species the two blocks share. All must give the P values of a finder that keeps
+    // nothing and searches every time (verbosity 3), also where the search's counts were
+    // gathered over several passes (a finder whose pairs outgrow its memory limit).
     const SyntheticAlignment synthetic = smallSyntheticAlignment(5, 7, 2500, 5, 5);
     std::set<std::string> syntheticNames;
     const std::vector<TestRows> rows = syntheticRows(synthetic, syntheticNames);
     Lcg rng{11};
     const std::vector<TestBlock> blocks = patternBlocks(
         rng, {"hg38", "mm8", "panTro", "rn4", "canFam"},
-        {{"hg38", "mm8", "panTro", "rn4", "canFam"}, {"hg38", "canFam", "rn4", "mm8"}}, 6,
-        [](int) { return 150; }, 30, true);
+        {{"hg38", "mm8", "panTro", "rn4", "canFam"},
+         {"hg38", "canFam", "rn4", "mm8"},
+         {"rn4", "hg38", "canFam", "panTro", "mm8"}},  // the first one's species in another order
+        6, [](int) { return 150; }, 30, true);
     for (bool planted : {true, false}) {
         MAFAlignment maf;
         if (planted)
