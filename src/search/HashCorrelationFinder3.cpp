@@ -1892,17 +1892,19 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
             s2 = NucleotideTools::dnaComplement(s2);
         }
     };
-    // A column's count depends only on the column and the assemblies it shares with the other
-    // one, which the other block's layout fixes; stems share their columns a great deal. Above
-    // verbosity 1 a search prints lines, so every search is made again there.
+    // A column's count depends only on the column and the set of assemblies its block shares
+    // with the other one's (not on the other block's row order: blocks of one set of species
+    // come in many orders); stems share their columns a great deal. Above verbosity 1 a search
+    // prints lines, so every search is made again there.
     prepareBlocks();
     const bool remember = verbose <= 1;
-    const int layoutI = blockLayout[blockOf(i)];
-    const int layoutJ = blockLayout[blockOf(j)];
-    auto count = [&](int column, int otherLayout, bool first) {
-        // The count depends on the column and the set of assemblies the two blocks share, not
-        // on the other block's row order: blocks of one set of species come in many orders.
-        const int shared = sharedAssembliesLayout(blockLayout[blockOf(column)], otherLayout);
+    const int blockI = blockOf(i);
+    const int blockJ = blockOf(j);
+    const int layoutI = blockLayout[blockI];
+    const int layoutJ = blockLayout[blockJ];
+    // The shared assemblies in name order: the layout of both slices.
+    const int shared = sharedAssembliesLayout(layoutI, layoutJ);
+    auto count = [&](int column, int block, int otherLayout, bool first) {
         const uint64_t key =
             (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(shared);
         if (remember) {
@@ -1915,7 +1917,7 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
         // tell, through their cached common rows, without building the slices.
         if (remember && static_cast<size_t>(column) < searchCounts.size() &&
             searchCounts[column] >= 0 && searchCountSettings == pValueCountSettings) {
-            const int ownLayout = blockLayout[blockOf(column)];
+            const int ownLayout = blockLayout[block];
             const Layout& own = layouts[ownLayout];
             if (own.names.size() == own.rowOf.size() &&
                 findCommonRows(ownLayout, otherLayout).count == own.rowOf.size()) {
@@ -1928,15 +1930,15 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
         pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
         // Stems share the letters of their columns as much as the search's columns do: the
         // search's pattern caches serve the P values too.
-        searchPattern(first ? s1 : s2, findLayout(names), column, blockOf(column),
+        searchPattern(first ? s1 : s2, shared, column, block,
                       verbose <= 2 && (complementMode || !reverseMode), true, pValueQueue,
                       pValuePartners);
         if (remember) pValueCounts.emplace(key, pValuePartners.size());
         return pValuePartners.size();
     };
-    const size_t countI = count(i, layoutJ, true);
+    const size_t countI = count(i, blockI, layoutJ, true);
     size_t countJ = 0;
-    if (countI > 0) countJ = count(j, layoutI, false);
+    if (countI > 0) countJ = count(j, blockJ, layoutI, false);
     if (countI > 0 && countJ > 0) {
         const double n = static_cast<double>(maf->getTotalLength());
         term = 0.5 * (std::log(static_cast<double>(countI) / n) +
