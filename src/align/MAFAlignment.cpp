@@ -499,6 +499,36 @@ int MAFAlignment::convertAssemblyPositionToColumnId(int position) const {
     return convertAssemblyPositionToColumnIdSlow(position);
 }
 
+bool MAFAlignment::findReferenceBlock(int position, int& block) const {
+    updateRefChromStarts();
+    std::vector<int>::const_iterator it =
+        std::lower_bound(refChromStarts.begin(), refChromStarts.end(), position);
+    block = static_cast<int>(it - refChromStarts.begin());
+    if (it != refChromStarts.end() && *it == position) return true;
+    --block;
+    return false;
+}
+
+int MAFAlignment::convertAssemblyPositionToColumnId(int position,
+                                                   const AssemblyRows& reference) const {
+    // The walk keeps its messages and every case but the common one.
+    if (verbose > 2 || refAssembly.empty() || empty() || reference.row.size() != size())
+        return convertAssemblyPositionToColumnIdSlow(position);
+    int b = 0;
+    if (findReferenceBlock(position, b)) return colStarts[b];
+    if (b < 0 || !reference.gapFree[b]) return convertAssemblyPositionToColumnIdSlow(position);
+    const SimpleSequenceAlignment& block = (*this)[b];
+    const unsigned int row = reference.row[b];
+    if (row >= block.size()) return -1;
+    const long length = static_cast<long>(
+        std::min<std::string::size_type>(block.getLength(), block.getSequences()[row].size()));
+    // On a gap-free row the walk reaches position start + k after column k - 1 and answers
+    // column k, as long as that is not past the block's last column.
+    const long k = static_cast<long>(position) - refChromStarts[b];
+    if (k < length) return colStarts[b] + static_cast<int>(k);
+    return verbose > 1 ? convertAssemblyPositionToColumnIdSlow(position) : -1;  // its warning
+}
+
 int MAFAlignment::convertAssemblyPositionToColumnIdSlow(int position) const {
     if (verbose > 2) std::cout << "# Starting convertAssemblyPositionToColumnIdSlow" << std::endl;
     if (refAssembly.empty()) {
@@ -513,12 +543,8 @@ int MAFAlignment::convertAssemblyPositionToColumnIdSlow(int position) const {
                   << std::endl;
         return totalLength;
     }
-    updateRefChromStarts();
-    std::vector<int>::const_iterator it =
-        std::lower_bound(refChromStarts.begin(), refChromStarts.end(), position);
-    if (it != refChromStarts.end() && *it == position)
-        return colStarts[it - refChromStarts.begin()];
-    const int b = static_cast<int>(it - refChromStarts.begin()) - 1;
+    int b = 0;
+    if (findReferenceBlock(position, b)) return colStarts[b];
     if (verbose > 2)
         std::cout << "# Found alignment id " << b << " from defined " << colStarts.size()
                   << std::endl;

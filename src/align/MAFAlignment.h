@@ -87,6 +87,9 @@ public:
     // getAssemblyPosition(col, assembly) with rows = getAssemblyRows(assembly).
     int getAssemblyPosition(int col, const std::string& assembly, const AssemblyRows& rows) const;
     virtual int convertAssemblyPositionToColumnId(int position) const;
+    // The same answer, with reference = getAssemblyRows(reference assembly) of the alignment as
+    // it is now: a block with a gap-free reference row needs no walk along it.
+    int convertAssemblyPositionToColumnId(int position, const AssemblyRows& reference) const;
     // Reference characters of the reference positions start ... stop (both included).
     virtual std::string extractAssemblySequence(int start, int stop) const;
     virtual const row_map_type& getAssemblyRowIdMap(int block) const;
@@ -165,6 +168,9 @@ private:
     void orientBlock(SimpleSequenceAlignment& block, const std::string& reference);
     void storeBlock(const SimpleSequenceAlignment& block, const std::string& reference);
     void finishReading();
+    // True when block starts at position on the reference; else block is the last one starting
+    // before it (-1 when none does).
+    bool findReferenceBlock(int position, int& block) const;
 
     int strandMode;
     unsigned long lineCounter;

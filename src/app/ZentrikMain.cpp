@@ -30,6 +30,8 @@ namespace {
 void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
                    int stopOffset, double (CorrelationFinder::*logPValue)(const Stem&) const) {
     const MAFAlignment& alignment = *finder.getMaf();
+    const MAFAlignment::AssemblyRows reference =
+        alignment.getAssemblyRows(alignment.getRefAssembly());
     for (Stem& stem : stems) {
         if (internalCoordinates) {
             stem.setEnergy((finder.*logPValue)(stem));
@@ -37,8 +39,9 @@ void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool inter
             stem.setEnergy(0.0);  // no column to look up: P = 1
         } else {
             const Stem columns(
-                alignment.convertAssemblyPositionToColumnId(stem.getStart()),
-                alignment.convertAssemblyPositionToColumnId(stem.getStop() + stopOffset),
+                alignment.convertAssemblyPositionToColumnId(stem.getStart(), reference),
+                alignment.convertAssemblyPositionToColumnId(stem.getStop() + stopOffset,
+                                                            reference),
                 stem.getLength(), 0.0);
             stem.setEnergy((finder.*logPValue)(columns));
         }

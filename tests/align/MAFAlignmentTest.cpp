@@ -191,6 +191,27 @@ TEST(MAFAlignment, GappedReferenceRowsCountResiduesOnly) {
     EXPECT_EQ(maf.convertAssemblyPositionToColumnId(103), 5);
 }
 
+TEST(MAFAlignment, ConversionWithTheReferenceRowsAnswersAsTheWalk) {
+    MAFAlignment maf;
+    build(maf, {{{"hg18 100", std::string(70, 'A')}, {"mm8 1", std::string(70, 'C')}},
+                {{"hg18 170", "AC--GT-A"}, {"mm8 80", "ACGTGTAA"}},
+                {{"mm8 300", "GGG"}, {"hg18 200", "TTTT"}},
+                {{"hg18 230", "C"}}});
+    const MAFAlignment::AssemblyRows reference = maf.getAssemblyRows("hg18");
+    for (int verbose : {0, 2, 3}) {
+        maf.setVerbose(verbose);
+        for (int position = 100; position < 240; ++position) {
+            testing::internal::CaptureStdout();
+            const int walked = maf.convertAssemblyPositionToColumnId(position);
+            const std::string walkOutput = testing::internal::GetCapturedStdout();
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(maf.convertAssemblyPositionToColumnId(position, reference), walked)
+                << position;
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), walkOutput) << position;
+        }
+    }
+}
+
 TEST(MAFAlignment, CollapseOntoAnAssembly) {
     MAFAlignment maf;
     build(maf, {{{"hg18 1", "AC-GT"}, {"mm8 1", "A-TGT"}}, {{"mm8 9", "A-A"}}});
