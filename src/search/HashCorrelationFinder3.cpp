@@ -30,9 +30,6 @@ RankedSolution7::~RankedSolution7() {}
 
 namespace {
 
-// Memory the kept survivors of repeated column patterns may take during one search.
-const size_t SURVIVOR_CACHE_BYTES_MAX = size_t(512) << 20;
-
 inline bool isGap(char c) { return c == '-' || c == '.'; }
 
 // Upper case of the C locale, by table: it runs for every character of every searched column.
@@ -107,6 +104,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     releaseBinsWithResults = other.releaseBinsWithResults;
     keepSearchCounts = other.keepSearchCounts;
     resultMemoryLimit = other.resultMemoryLimit;
+    patternCacheLimit = other.patternCacheLimit;
     searchCounts = other.searchCounts;
     searchCountSettings = other.searchCountSettings;
     basepairTypeMin = other.basepairTypeMin;
@@ -746,7 +744,7 @@ void HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
     collectSurvivors = pattern && pattern->seen >= 2 ? &survivors : nullptr;
     survivorsComplete = false;
     searchColumn(slice, layouts[layout], c, queue, partners);
-    if (collectSurvivors && survivorsComplete && survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
+    if (collectSurvivors && survivorsComplete && survivorCacheBytes < patternCacheLimit) {
         survivorCacheBytes += survivors.size() * sizeof(int);
         pattern->ids.swap(survivors);
         pattern->ids.shrink_to_fit();
@@ -924,7 +922,7 @@ Entry* HashCorrelationFinder3::meetPattern(std::unordered_map<std::string, Entry
                                            const std::string& key) {
     // One lookup per column; once the caches are full, only known patterns are met.
     Entry* entry = nullptr;
-    if (survivorCacheBytes < SURVIVOR_CACHE_BYTES_MAX) {
+    if (survivorCacheBytes < patternCacheLimit) {
         entry = &cache[key];
     } else {
         auto known = cache.find(key);
@@ -966,7 +964,7 @@ void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors
     Vec<int> passing;
     const bool keep = triple && triple->seen >= 2;
     testSurvivors(c, pattern.ids, partners, keep ? &passing : nullptr, after, before);
-    if (!keep || survivorCacheBytes >= SURVIVOR_CACHE_BYTES_MAX) return;
+    if (!keep || survivorCacheBytes >= patternCacheLimit) return;
     survivorCacheBytes += passing.size() * sizeof(int);
     triple->ids.swap(passing);
     triple->ids.shrink_to_fit();
@@ -981,7 +979,7 @@ void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec
     // A side without its tests kept, but worth keeping, fills them in this call.
     SideTests* fill[2] = {nullptr, nullptr};
     for (SideTests* side : {after, before})
-        if (side && !side->ready && survivorCacheBytes + n < SURVIVOR_CACHE_BYTES_MAX) {
+        if (side && !side->ready && survivorCacheBytes + n < patternCacheLimit) {
             side->bits.assign(n, 0);
             fill[side == after ? 0 : 1] = side;
         }
@@ -1927,6 +1925,10 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
             }
         }
         slice();
+        // Stems reach patterns all along the chromosome: once the caches are full, those kept
+        // so far make way for new ones, where otherwise every new pattern would be searched in
+        // full at each of its columns.
+        if (survivorCacheBytes >= patternCacheLimit) releasePatternCaches();
         pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
         // Stems share the letters of their columns as much as the search's columns do: the
         // search's pattern caches serve the P values too.

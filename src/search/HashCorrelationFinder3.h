@@ -96,9 +96,12 @@ public:
     virtual void setReleaseBinsWithResults(bool release);
     // Whether run() keeps the partner count of every column it searches, for the P values.
     virtual void setKeepSearchCounts(bool keep);
-    // Frees what the searches of repeated column patterns keep (up to 512 MB): run() does at
-    // its end, the P values keep theirs until this is called.
+    // Frees what the searches of repeated column patterns keep (up to the limit below): run()
+    // does at its end, the P values keep theirs until this is called.
     void releasePatternCaches();
+    // The bytes those caches may hold (512 MB by default). Once they are full, run() keeps no
+    // further patterns, and the P values start the caches afresh.
+    void setPatternCacheLimit(size_t bytes) { patternCacheLimit = bytes; }
     // The heap bytes the result bins may take during run() (0: no limit). Where the pairs would
     // need more, run() keeps those of the lower columns, passes them through the results' filter
     // and searches again for the rest, as often as needed; the results and counts are those of
@@ -298,6 +301,7 @@ private:
     };
     std::unordered_map<std::string, Survivors> survivorCache;
     size_t survivorCacheBytes = 0;
+    size_t patternCacheLimit = size_t(512) << 20;
     std::string survivorKey;
     Vec<int>* collectSurvivors = nullptr;  // where searchColumn puts the survivors, when set
     bool survivorsComplete = false;        // searchColumn reached its test loop

@@ -248,7 +248,8 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
     // again, through the kept survivors of a pattern met before, and keep their counts by the
     // set of species the two blocks share. All must give the P values of a finder that keeps
     // nothing and searches every time (verbosity 3), also where the search's counts were
-    // gathered over several passes (a finder whose pairs outgrow its memory limit).
+    // gathered over several passes (a finder whose pairs outgrow its memory limit), and where
+    // the pattern caches fill up again and again (a finder with a cache limit of a few kB).
     const SyntheticAlignment synthetic = smallSyntheticAlignment(5, 7, 2500, 5, 5);
     std::set<std::string> syntheticNames;
     const std::vector<TestRows> rows = syntheticRows(synthetic, syntheticNames);
@@ -270,7 +271,7 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
         tables.setVerbose(0);
         tables.createSearchHashTable(&maf, planted ? syntheticNames : testAssemblies(blocks),
                                      "hg38");
-        const int FINDERS = 4;  // the last one keeps nothing
+        const int FINDERS = 5;  // the last one keeps nothing
         std::unique_ptr<ResultBins> bins[FINDERS];
         std::unique_ptr<HashCorrelationFinder3> finders[FINDERS];
         testing::internal::CaptureStdout();
@@ -287,6 +288,7 @@ TEST(HashCorrelationFinder3, LogPValuesReuseTheSearchsCountsWithoutChange) {
                 finders[f]->setReleaseBinsWithResults(true);
                 finders[f]->setResultMemoryLimit(500);
             }
+            if (f == 3) finders[f]->setPatternCacheLimit(4096);
             finders[f]->run(ser_blocked_range<int>(0, maf.getTotalLength()));
         }
         finders[FINDERS - 1]->setVerbose(3);
