@@ -51,7 +51,8 @@ public:
           shuffledI(rows, '\0'),
           shuffledJ(rows, '\0'),
           contentI{nullptr, false},
-          contentJ{nullptr, false} {
+          contentJ{nullptr, false},
+          changePerSwap(static_cast<long>(4 * rows)) {
         // Every non-residue gets the extra index residueCount: its pairs land in the last row or
         // column of the counts, which no frequency reads, and the inner loops need no branch.
         const std::array<int, 256> codes = residueCodes(residues);
@@ -154,7 +155,18 @@ private:
     // The frequencies a full recount would give: pseudocount 1 per cell, divided by the sum of
     // the cells. A product with the reciprocal of the sum is within 1e-15 of that quotient, so
     // the quotient itself is only needed for a cell near the limit.
-    bool isWithinLimit() const {
+    //
+    // Most of the time no cell is recomputed at all. The last fully checked state (the baseline,
+    // sum S0) had every frequency at least `baselineSlack` inside the limit. If since then no
+    // cell and not the sum has moved by more than T (the swaps accepted since, and the one being
+    // tried, each moving them by at most changePerSwap), a frequency (1 + c) / S has moved from
+    // its baseline value g by at most (T + g T) / (S0 - T): while that stays below the slack, the
+    // full check could only answer yes.
+    bool isWithinLimit() {
+        const double moved = static_cast<double>(driftSinceBaseline + changePerSwap);
+        if (moved < baselineSum && (1.0 + baselineLargest) * moved <
+                                       (baselineSlack - ROUNDING_MARGIN) * (baselineSum - moved))
+            return true;
         // Every row has length - 1 pairs; those not made of two residues sit in the last row and
         // column of the counts.
         long pairs = static_cast<long>(rows * (length - 1));
@@ -166,20 +178,30 @@ private:
         // Nearly always every cell is safe: that is found without a branch or a division per
         // cell, which the compiler would otherwise compute for every cell to spare a branch.
         bool safe = true;
+        double slack = normLimit, largest = 0.0;
         for (std::size_t a = 0, k = 0; a < residueCount; ++a)
             for (std::size_t b = 0; b < residueCount; ++b, ++k) {
                 const double nearFrequency =
                     (1.0 + static_cast<double>(pairCounts[a * side + b])) * reciprocal;
                 safe &= (nearFrequency >= safeLow[k]) & (nearFrequency <= safeHigh[k]);
+                slack = std::min(slack, normLimit - std::fabs(nearFrequency - f0[a][b]));
+                largest = std::max(largest, nearFrequency);
             }
-        if (safe) return true;
-        for (std::size_t a = 0, k = 0; a < residueCount; ++a)
-            for (std::size_t b = 0; b < residueCount; ++b, ++k) {
-                const double cell = 1.0 + static_cast<double>(pairCounts[a * side + b]);
-                const double nearFrequency = cell * reciprocal;
-                if (nearFrequency >= safeLow[k] && nearFrequency <= safeHigh[k]) continue;
-                if (!(std::fabs(cell / sum - f0[a][b]) <= normLimit)) return false;
-            }
+        if (!safe) {
+            for (std::size_t a = 0, k = 0; a < residueCount; ++a)
+                for (std::size_t b = 0; b < residueCount; ++b, ++k) {
+                    const double cell = 1.0 + static_cast<double>(pairCounts[a * side + b]);
+                    const double nearFrequency = cell * reciprocal;
+                    if (nearFrequency >= safeLow[k] && nearFrequency <= safeHigh[k]) continue;
+                    if (!(std::fabs(cell / sum - f0[a][b]) <= normLimit)) return false;
+                }
+        }
+        // The state tried becomes the one kept: the next baseline. ROUNDING_MARGIN above covers
+        // the reciprocal's rounding in its slack.
+        baselineSum = sum;
+        baselineSlack = slack;
+        baselineLargest = largest;
+        driftSinceBaseline = -changePerSwap;  // the swap being accepted adds it back
         return true;
     }
 
@@ -218,6 +240,7 @@ private:
                 std::memcpy(cellsJ, shuffledI.data(), rows);
             }
             std::swap(uniform[i], uniform[j]);
+            driftSinceBaseline += changePerSwap;
             return true;
         }
         return false;
@@ -239,6 +262,14 @@ private:
     std::vector<double> safeLow, safeHigh;  // per residue pair, row by row
     std::string shuffledI, shuffledJ;  // scratch for shuffled contents
     View contentI, contentJ;  // what columns i and j bring to the swap being tried
+    // A swap takes out the pairs starting at four columns and puts in as many: it moves any one
+    // cell of the counts, and the number of residue pairs, by at most this much.
+    const long changePerSwap;
+    // The last state whose frequencies were all computed (see isWithinLimit); none at first.
+    double baselineSum = 0.0;
+    double baselineSlack = 0.0;
+    double baselineLargest = 0.0;
+    long driftSinceBaseline = 0;
 };
 
 }  // namespace

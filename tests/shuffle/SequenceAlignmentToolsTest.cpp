@@ -138,27 +138,58 @@ TEST(SequenceAlignmentTools, DinucleotideShuffleKeepsColumnsAndFrequencies) {
         }
 }
 
+namespace {
+
+// Shuffles a copy of the block with the tool and one with the full recount, both from the same
+// seed, and expects the same decisions and the same block.
+void expectSameAsRecount(const SimpleSequenceAlignment& original, double normLimit,
+                         unsigned int iterations, unsigned int seed) {
+    Random& random = Random::getInstance();
+    for (bool shuffleColumns : {true, false}) {
+        SimpleSequenceAlignment tool = original, plain = original;
+        random.seed(seed);
+        const unsigned int accepted = SequenceAlignmentTools::dinucleotideShuffle(
+            tool, "ACGT", normLimit, iterations, shuffleColumns);
+        random.seed(seed);
+        EXPECT_EQ(accepted, recountingShuffle(plain, normLimit, iterations, shuffleColumns))
+            << original.size() << " rows of length " << original.getLength() << ", seed " << seed
+            << (shuffleColumns ? ", columns shuffled" : "");
+        EXPECT_EQ(tool.getSequences(), plain.getSequences());
+    }
+}
+
+}  // namespace
+
 TEST(SequenceAlignmentTools, DinucleotideShuffleDecidesAsAFullRecount) {
     struct Case { unsigned int rows; unsigned long length; double normLimit; } cases[] = {
         {4, 2, 0.1}, {3, 3, 0.05}, {4, 4, 0.02}, {5, 6, 0.0}, {1, 7, 0.03},
         {6, 12, 0.01}, {4, 30, 0.004}, {13, 25, 0.002},
     };
-    Random& random = Random::getInstance();
     for (const Case& c : cases)
-        for (unsigned int seed = 1; seed <= 20; ++seed)
-            for (bool shuffleColumns : {true, false}) {
-                std::srand(seed);
-                const SimpleSequenceAlignment original = makeBlock(randomRows(c.rows, c.length));
-                SimpleSequenceAlignment tool = original, plain = original;
-                const unsigned int iterations = static_cast<unsigned int>(2 * c.length);
-                random.seed(seed);
-                const unsigned int accepted = SequenceAlignmentTools::dinucleotideShuffle(
-                    tool, "ACGT", c.normLimit, iterations, shuffleColumns);
-                random.seed(seed);
-                EXPECT_EQ(accepted, recountingShuffle(plain, c.normLimit, iterations, shuffleColumns))
-                    << c.rows << " rows of length " << c.length << ", seed " << seed;
-                EXPECT_EQ(tool.getSequences(), plain.getSequences());
-            }
+        for (unsigned int seed = 1; seed <= 20; ++seed) {
+            std::srand(seed);
+            expectSameAsRecount(makeBlock(randomRows(c.rows, c.length)), c.normLimit,
+                                static_cast<unsigned int>(2 * c.length), seed);
+        }
+}
+
+TEST(SequenceAlignmentTools, DinucleotideShuffleDecidesAsAFullRecountOnLongBlocks) {
+    // Rows of alternating A and C with one letter in five random: moving columns turns AC and CA
+    // into AA and CC, so the frequencies drift towards the limit over many accepted swaps. On
+    // such long blocks most swaps are accepted without recomputing the frequencies, and the
+    // decisions near the limit show whether that was ever done when a recount would refuse.
+    struct Case { unsigned int rows; unsigned long length; double normLimit; } cases[] = {
+        {4, 600, 0.1}, {4, 900, 0.18}, {13, 500, 0.15}, {2, 1200, 0.05},
+    };
+    for (const Case& c : cases)
+        for (unsigned int seed = 1; seed <= 3; ++seed) {
+            std::srand(seed);
+            std::vector<std::string> rows = randomRows(c.rows, c.length);
+            for (std::string& row : rows)
+                for (std::string::size_type k = 0; k < row.size(); ++k)
+                    if (std::rand() % 5 != 0) row[k] = k % 2 == 0 ? 'A' : 'C';
+            expectSameAsRecount(makeBlock(rows), c.normLimit, 3, seed);
+        }
 }
 
 TEST(SequenceAlignmentTools, ColumnsStayAsTheyWereWhenNoSwapIsAccepted) {
