@@ -176,7 +176,7 @@ TEST(SequenceAlignmentTools, DinucleotideShuffleDecidesAsAFullRecount) {
 TEST(SequenceAlignmentTools, DinucleotideShuffleDecidesAsAFullRecountOnLongBlocks) {
     // Rows of alternating A and C with one letter in five random: moving columns turns AC and CA
     // into AA and CC, so the frequencies drift towards the limit over many accepted swaps. On
-    // such long blocks most swaps are accepted without recomputing the frequencies, and the
+    // such long blocks many swaps are accepted without recomputing the frequencies, and the
     // decisions near the limit show whether that was ever done when a recount would refuse.
     struct Case { unsigned int rows; unsigned long length; double normLimit; } cases[] = {
         {4, 600, 0.1}, {4, 900, 0.18}, {13, 500, 0.15}, {2, 1200, 0.05},
