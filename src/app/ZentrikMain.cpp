@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <utility>
 
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
+#include "app/RunFiles.h"
 #include "index/MAFSearchTables3.h"
 #include "regions/AnnotationTools.h"
 #include "regions/IntervallIntSet.h"
@@ -20,6 +20,7 @@
 #include "util/GetArg.h"
 #include "util/InputFile.h"
 #include "util/Memory.h"
+#include "util/OutputFile.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
 #include "util/Timer.h"
@@ -70,6 +71,30 @@ long sumOfBlockSizes(const MAFAlignment& alignment) {
     return count;
 }
 
+// Every file of the run checked before the alignment is read: a typo must not cost the search.
+void checkRunFiles(const ZentrikMain& app) {
+    RunFiles files;
+    files.addInput(app.getMafFileName(), "Error reading input file! ");
+    files.addInput(app.getMaf2FileName(), "Error reading input file! ");
+    files.addInput(app.getBedFileName1(), "Error opening BED format file: ");
+    files.addInput(app.getBedFileName2(), "Error opening BED format file: ");
+    files.addInput(app.getDensityInFileName(), "Error reading dens in file! ");
+    files.addInput(app.getAnnotateFileName(), "Error opening annotation file: ");
+    files.addOutput(app.getOutFileName(), "Error writing result file ");
+    // A density output is written only when no density input is given.
+    if (app.getDensityInFileName().empty())
+        files.addOutput(app.getDensityOutFileName(), "Error writing density file ");
+    if (!app.getAnnotateFileName().empty())
+        files.addOutput(
+            annotationOutputName(app.getAnnotateFileName(), app.getAnnotateOutFileName()),
+            "Error opening annotation output file: ");
+    files.check();
+}
+
+[[noreturn]] void failUnreadableAlignment(const std::string& fileName) {
+    ERROR("Error reading input file! " << fileName << ": " << findReadProblem(fileName));
+}
+
 }  // namespace
 
 ZentrikMain::ZentrikMain(int argc, char** argv, std::ostream& out)
@@ -96,6 +121,7 @@ int ZentrikMain::run() {
     out << "# Program called with parameters: ";
     for (int i = 0; i < argc; ++i) out << argv[i] << " ";
     out << std::endl;
+    checkRunFiles(*this);
     std::unique_ptr<InteractionClusterAnalyzer> analyzer(new InteractionClusterAnalyzer());
 
     BEDRegions filter1, filter2;
@@ -113,7 +139,7 @@ int ZentrikMain::run() {
     }
     {
         InputFile mafFile(mafFileName);
-        ERROR_IF(!mafFile.isOpen(), "Error reading input file!");
+        if (!mafFile.isOpen()) failUnreadableAlignment(mafFileName);
         std::cout << "# Reading " << argv[1] << std::endl;
         readingTimer.start();
         maf.read(mafFile, filter1.isDefined() ? filter1 : noFilter, blockMin, blockMax);
@@ -124,6 +150,7 @@ int ZentrikMain::run() {
               << " alignment blocks and " << maf.getTotalLength() << " columns." << std::endl;
     std::cout << "# Total number of initially stored characters: " << sumOfBlockSizes(maf)
               << std::endl;
+    checkStandardOutput();
     if (refAssembly.empty()) refAssembly = maf.getRefAssembly();
     if (verbose > 2) {
         std::cout << "# RefChromStarts field: ";
@@ -225,6 +252,7 @@ int ZentrikMain::run() {
     finder->run(ser_blocked_range<int>(0, lengths.combinedLength, 1));
     searchTimer.stop();
     std::cout << "# Search finished!" << std::endl;
+    checkStandardOutput();
 
     Vec<Correlation> correlations = finder->getResults();
     std::cout << "# Found " << correlations.size() << " correlations." << std::endl;
@@ -246,17 +274,16 @@ int ZentrikMain::run() {
     std::map<std::string, double> densities;
     if (!densityInFileName.empty()) {
         InputFile densityFile(densityInFileName);
-        ERROR_IF(!densityFile.isOpen(), "Error reading dens in file!");
+        ERROR_IF(!densityFile.isOpen(), "Error reading dens in file! "
+                                            << densityInFileName << ": "
+                                            << findReadProblem(densityInFileName));
         std::cout << "# Reading densities from file " << densityInFileName << std::endl;
         densities = analyzer->readDensities(densityFile);
     } else if (!densityOutFileName.empty()) {
-        std::ofstream densityFile(densityOutFileName, std::ios::out | std::ios::trunc);
-        ERROR_IF(!densityFile.is_open(), "Error writing density file " << densityOutFileName);
+        OutputFile densityFile(densityOutFileName, "Error writing density file ");
         std::cout << "# Writing densities to file " << densityOutFileName << std::endl;
         densities = finder->computeDensities(lengths.combinedLength, true, &densityFile);
-        densityFile.close();
-        // A full disk must not pass for a complete density file.
-        ERROR_IF(densityFile.fail(), "Error writing density file " << densityOutFileName);
+        densityFile.commit();
     }
     if (verbose > 4) {
         std::cout << "# Unfiltered results: " << std::endl;
@@ -352,16 +379,12 @@ int ZentrikMain::run() {
 
     clusterTimer.start();
     std::cout << "# Writing results to file " << outFileName << std::endl;
-    // A result file that cannot be created is not an error: the stream then stays failed and
-    // the cluster analysis writes nothing into it.
-    std::ofstream resultFile(outFileName, std::ios::out | std::ios::trunc);
-    if (resultFile.is_open()) {
-        resultFile << "# Result generated by QUILVEN (version " << QUILVEN_VERSION << " ) "
-                   << std::endl;
-        resultFile << "# Parameters: ";
-        for (int i = 0; i < argc; ++i) resultFile << argv[i] << " ";
-        resultFile << std::endl;
-    }
+    OutputFile resultFile(outFileName, "Error writing result file ");
+    resultFile << "# Result generated by QUILVEN (version " << QUILVEN_VERSION << " ) "
+               << std::endl;
+    resultFile << "# Parameters: ";
+    for (int i = 0; i < argc; ++i) resultFile << argv[i] << " ";
+    resultFile << std::endl;
     if (verbose > 1) {
         writeHash(std::cout, HashCorrelationFinder3::matchPairCountHash);
         std::cout << "# Assembly lengths for first MAF:" << std::endl;
@@ -388,16 +411,14 @@ int ZentrikMain::run() {
         multi, densities);
     clusterTimer.stop();
     totalTimer.stop();
-    if (resultFile.is_open()) {
-        resultFile.close();
-        // The table is written in large pieces; a full disk shows only here, and a cut table
-        // must not pass for a complete one.
-        ERROR_IF(resultFile.fail(), "Error writing result file " << outFileName);
-    }
+    // A run whose listing was lost has failed: it replaces no earlier result.
+    checkStandardOutput();
+    resultFile.commit();
     std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
               << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
               << " Clustering: " << clusterTimer << std::endl;
     std::cout << "# Good bye!" << std::endl;
+    checkStandardOutput();
     return 0;
 }
 
@@ -413,7 +434,7 @@ void ZentrikMain::readSecondAlignment(MAFAlignment& first, MAFAlignment& second,
     }
     {
         InputFile mafFile(maf2FileName);
-        ERROR_IF(!mafFile.isOpen(), "Error reading input file!");
+        if (!mafFile.isOpen()) failUnreadableAlignment(maf2FileName);
         configureAlignment(second, ",", ",", strandMode2);
         if (shuffleMode == 2) second.setShuffleMode(true);
         std::cout << "# Starting to read second alignment " << maf2FileName << " ... "

@@ -2,9 +2,11 @@
 #include <iostream>
 
 #include "app/ZentrikMain.h"
+#include "util/OutputFile.h"
 #include "util/TextConstants.h"
 
 int main(int argc, char** argv) {
+    guardStandardDescriptors();
     // Written before anything else, so that even a usage error shows which version ran.
     std::cout << "# Welcome to QUILVEN (v" << QUILVEN_VERSION
               << "), the alignment covariation finder." << std::endl;

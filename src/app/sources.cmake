@@ -1,3 +1,4 @@
 target_sources(quilven_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/RunFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZentrikMain.cpp
 )

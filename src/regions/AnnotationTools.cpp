@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <istream>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "util/Error.h"
 #include "util/InputFile.h"
+#include "util/OutputFile.h"
 #include "util/StringTools.h"
 
 namespace {
@@ -108,15 +108,22 @@ void AnnotationTools::annotateRegions(std::istream& in, std::ostream& out,
     std::cout << "# " << "Finished annotate regions!" << std::endl;
 }
 
+std::string annotationOutputName(const std::string& annotateFileName,
+                                 const std::string& annotateOutFileName) {
+    return annotateOutFileName.empty() ? annotateFileName + "_anno.bed" : annotateOutFileName;
+}
+
 void annotateRegionsFromFiles(const std::string& annotateFileName,
                               std::string& annotateOutFileName,
                               const Vec<Correlation>& correlations, const std::string& chrom1,
                               const std::string& chrom2, double clusterCutoff, int verbose) {
     InputFile in(annotateFileName);
-    ERROR_IF(!in.isOpen(), "Error opening annotation file: " << annotateFileName);
-    if (annotateOutFileName.empty()) annotateOutFileName = annotateFileName + "_anno.bed";
-    std::ofstream out(annotateOutFileName, std::ios::out | std::ios::trunc);
-    ERROR_IF(!out.is_open(), "Error opening annotation output file: " << annotateOutFileName);
+    ERROR_IF(!in.isOpen(), "Error opening annotation file: " << annotateFileName << ": "
+                                                               << findReadProblem(annotateFileName));
+    annotateOutFileName = annotationOutputName(annotateFileName, annotateOutFileName);
+    // Written beside and renamed over the target when complete: an output that names the input
+    // (refused before the run, but a link made since would do it) never cuts what is being read.
+    OutputFile out(annotateOutFileName, "Error writing annotation output file: ");
     if (verbose > 0) {
         std::cout << "# " << "Annotated regions read from " << annotateFileName
                   << " are written to file " << annotateOutFileName << std::endl;
@@ -124,7 +131,5 @@ void annotateRegionsFromFiles(const std::string& annotateFileName,
     const int slack = static_cast<int>(std::ceil(clusterCutoff));
     AnnotationTools tools;
     tools.annotateRegions(in, out, correlations, chrom1, chrom2, slack);
-    out.close();
-    // A full disk must not pass for a complete annotation.
-    ERROR_IF(out.fail(), "Error writing annotation output file: " << annotateOutFileName);
+    out.commit();
 }

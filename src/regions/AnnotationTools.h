@@ -27,9 +27,13 @@ public:
                          const std::string& chrom1, const std::string& chrom2, int slack) const;
 };
 
+// The file option --annotate-out names, or the input name + "_anno.bed" when it names none.
+std::string annotationOutputName(const std::string& annotateFileName,
+                                 const std::string& annotateOutFileName);
+
 // Run hook of option --annotate: reads annotateFileName (plain or gzipped) and writes the
-// annotated lines to annotateOutFileName, which defaults to the input name + "_anno.bed" and is
-// set to the name used. The slack is clusterCutoff rounded up.
+// annotated lines to annotateOutFileName (see annotationOutputName), which is set to the name
+// used; the output replaces its target only when complete. The slack is clusterCutoff rounded up.
 void annotateRegionsFromFiles(const std::string& annotateFileName,
                               std::string& annotateOutFileName,
                               const Vec<Correlation>& correlations, const std::string& chrom1,
