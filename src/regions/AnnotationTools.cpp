@@ -121,6 +121,9 @@ void annotateRegionsFromFiles(const std::string& annotateFileName,
     ERROR_IF(!in.isOpen(), "Error opening annotation file: " << annotateFileName << ": "
                                                                << findReadProblem(annotateFileName));
     annotateOutFileName = annotationOutputName(annotateFileName, annotateOutFileName);
+    const std::string problem = OutputFile::findProblem(annotateOutFileName);
+    ERROR_IF(!problem.empty(),
+             "Error opening annotation output file: " << annotateOutFileName << ": " << problem);
     // Written beside and renamed over the target when complete: an output that names the input
     // (refused before the run, but a link made since would do it) never cuts what is being read.
     OutputFile out(annotateOutFileName, "Error writing annotation output file: ");
