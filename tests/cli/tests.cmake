@@ -6,3 +6,11 @@ foreach(argsFile ${QUILVEN_CLI_ARGS})
     add_test(NAME cli.${caseName}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run_case.sh $<TARGET_FILE_DIR:quilven> ${caseDir})
 endforeach()
+
+# Whole-run properties of the outputs that a single case cannot show: kills and concurrent
+# runs, permissions, hard links, standard streams.
+add_test(NAME cli.output_atomic
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/output_atomic.sh $<TARGET_FILE:quilven>
+                 $<TARGET_FILE:make_synthetic_maf>)
+add_test(NAME cli.output_streams
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/output_streams.sh $<TARGET_FILE:quilven>)
