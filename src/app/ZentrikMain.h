@@ -25,8 +25,10 @@ public:
     // 1-based start, stop and score per correlation.
     virtual void writeCorrelations(std::ostream& os, Vec<Correlation>::const_iterator first,
                                    Vec<Correlation>::const_iterator last) const;
-    // Reads the alignment(s), searches, builds, lists and clusters the stems and writes the
-    // result file. Returns 0; every failure ends the process through ERROR.
+    // Checks every input and output file (RunFiles), reads the alignment(s), searches, builds,
+    // lists and clusters the stems and writes the result file, which replaces its target only
+    // when complete. Returns 0; every failure, a failed write to standard output included, ends
+    // the process through ERROR.
     virtual int run();
     // Reads every option; the first argument is the alignment file. Ends the process through
     // ERROR on a missing file name, a malformed or repeated option, or a value out of range.

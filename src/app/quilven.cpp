@@ -6,6 +6,7 @@
 #include "util/TextConstants.h"
 
 int main(int argc, char** argv) {
+    // Before any file is opened, so that none can take the place of a closed stdout or stderr.
     guardStandardDescriptors();
     // Written before anything else, so that even a usage error shows which version ran.
     std::cout << "# Welcome to QUILVEN (v" << QUILVEN_VERSION
