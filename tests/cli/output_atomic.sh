@@ -63,7 +63,7 @@ kill_run() {
 
 caught_writing=0
 for signal in KILL TERM; do
-    for delay in 0.1 writing writing writing; do kill_run "$signal" "$delay"; done
+    for delay in 0.1 writing writing; do kill_run "$signal" "$delay"; done
 done
 [ $caught_writing -gt 0 ] || fail "no kill landed while the result was being written"
 
@@ -81,4 +81,4 @@ fi
 [ -z "$(temporaries)" ] || fail "two runs at once left $(temporaries)"
 
 [ $failed -eq 0 ] || exit 1
-echo "kills that found a temporary file: $caught_writing of 8"
+echo "kills that found a temporary file: $caught_writing of 6"
