@@ -2,6 +2,7 @@
 #include "app/ZentrikMain.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -641,75 +642,84 @@ void ZentrikMain::parseCommandLine() {
         ERROR("No filename specified!");
     }
     mafFileName = argv[1];
+    OptionReader reader(argc, argv);
+    readOptions(reader);
+    checkValues();
+    // A mistyped option would otherwise leave its default in force unnoticed.
+    reader.refuseUnread(2);
+}
+
+void ZentrikMain::readOptions(OptionReader& reader) {
     // Every option is looked up in the whole argument list, so the order below, not the order
-    // on the command line, decides which value a derived field sees.
-    getArg("a", refAssembly, argc, argv, refAssembly);
+    // on the command line, decides which value a derived field sees. Every option is read
+    // whatever the others say: an option not read would count as unknown.
+    reader.read("a", refAssembly, refAssembly);
     if (refAssembly == "_") refAssembly = "";  // lets a script pass "no reference" explicitly
-    getArg("-ambiguity", ambiguityMode, argc, argv, ambiguityMode);
-    getArg("-annotate", annotateFileName, argc, argv, annotateFileName);
-    getArg("-annotate-out", annotateOutFileName, argc, argv, annotateOutFileName);
-    getArg("-anti", checkAntiNeighborMode, argc, argv, checkAntiNeighborMode);
-    getArg("b", bedFileName, argc, argv, bedFileName);
-    getArg("-basepairs", basepairTypeMin, argc, argv, basepairTypeMin);
-    getArg("-b1", bedFileName1, argc, argv, bedFileName1);
-    getArg("-b2", bedFileName2, argc, argv, bedFileName2);
+    reader.read("-ambiguity", ambiguityMode, ambiguityMode);
+    reader.read("-annotate", annotateFileName, annotateFileName);
+    reader.read("-annotate-out", annotateOutFileName, annotateOutFileName);
+    reader.read("-anti", checkAntiNeighborMode, checkAntiNeighborMode);
+    reader.read("b", bedFileName, bedFileName);
+    reader.read("-basepairs", basepairTypeMin, basepairTypeMin);
+    reader.read("-b1", bedFileName1, bedFileName1);
+    reader.read("-b2", bedFileName2, bedFileName2);
     // -b fills in only the filters that --b1 and --b2 left open.
     if (bedFileName1.empty() && !bedFileName.empty()) bedFileName1 = bedFileName;
     if (bedFileName2.empty() && !bedFileName.empty()) bedFileName2 = bedFileName;
-    getArg("-block-min", blockMin, argc, argv, blockMin);
+    reader.read("-block-min", blockMin, blockMin);
     if (blockMin > 0) --blockMin;
-    getArg("-block-max", blockMax, argc, argv, blockMax);
-    getArg("-block-min2", blockMin2, argc, argv, blockMin2);
+    reader.read("-block-max", blockMax, blockMax);
+    reader.read("-block-min2", blockMin2, blockMin2);
     if (blockMin2 > 0) --blockMin2;
-    getArg("-block-max2", blockMax2, argc, argv, blockMax2);
-    getArg("c", collapseAssemblyName, argc, argv, collapseAssemblyName);
-    getArg("-cluster", clusterCutoff, argc, argv, clusterCutoff);
-    // Written so that a cutoff that is not a number is rejected as well.
-    ERROR_IF(!(clusterCutoff >= 1.0), "Cluster cutoff (option --cluster) must be at least 1!");
-    if (isPresent("-cluster-filter-on", argc, argv)) clusterFilterActive = true;
-    if (isPresent("-cluster-filter-off", argc, argv)) clusterFilterActive = false;
-    getArg("-cluster-min", clusterFilterSizeMin, argc, argv, clusterFilterSizeMin);
-    getArg("d", corrDistMin, argc, argv, corrDistMin);
-    getArg("-density", globalDensity, argc, argv, globalDensity);
-    getArg("-dif", densityInFileName, argc, argv, densityInFileName);
-    getArg("-dof", densityOutFileName, argc, argv, densityOutFileName);
-    getArg("e", maf2FileName, argc, argv, maf2FileName);
+    reader.read("-block-max2", blockMax2, blockMax2);
+    reader.read("c", collapseAssemblyName, collapseAssemblyName);
+    reader.read("-cluster", clusterCutoff, clusterCutoff);
+    if (reader.isPresent("-cluster-filter-on")) clusterFilterActive = true;
+    if (reader.isPresent("-cluster-filter-off")) clusterFilterActive = false;
+    reader.read("-cluster-min", clusterFilterSizeMin, clusterFilterSizeMin);
+    reader.read("d", corrDistMin, corrDistMin);
+    reader.read("-density", globalDensity, globalDensity);
+    reader.read("-dif", densityInFileName, densityInFileName);
+    reader.read("-dof", densityOutFileName, densityOutFileName);
+    reader.read("e", maf2FileName, maf2FileName);
     // Two alignments are taken to come from different chromosomes unless --same-chrom says so.
     sameChrom = maf2FileName.empty();
-    getArg("-emax", eMax, argc, argv, eMax);
-    getArg("-expand-max", expandMax, argc, argv, expandMax);
-    getArg("f", assemblyPairFraction, argc, argv, assemblyPairFraction);
-    ERROR_IF(!(assemblyPairFraction > 0.0 && assemblyPairFraction <= 1.0),
-             "Assembly-pair-fraction (parameter -f) must be greater zero and smaller or equal one!");
-    getArg("i", outIntervall, argc, argv, outIntervall);
-    getArg("-ignore", tabooAssemblies, argc, argv, tabooAssemblies);
+    reader.read("-emax", eMax, eMax);
+    reader.read("-expand-max", expandMax, expandMax);
+    reader.read("f", assemblyPairFraction, assemblyPairFraction);
+    reader.read("i", outIntervall, outIntervall);
+    reader.read("-ignore", tabooAssemblies, tabooAssemblies);
     int complementValue = complementMode ? 1 : 0;
-    getArg("m", complementValue, argc, argv, complementValue);
+    reader.read("m", complementValue, complementValue);
     complementMode = complementValue != 0;
-    getArg("-multi", multi, argc, argv, multi);
-    getArg("-noself", noSelf, argc, argv);
-    getArg("-opposite", oppositeMode, argc, argv);
-    getArg("o", outFileName, argc, argv, outFileName);
-    getArg("p", pValueMode, argc, argv);
-    getArg("-pad", flankLength, argc, argv, flankLength);
-    getArg("-prune", pruneAfter, argc, argv, pruneAfter);
-    getArg("-require", requiredAssemblies, argc, argv, requiredAssemblies);
+    reader.read("-multi", multi, multi);
+    reader.readFlag("-noself", noSelf);
+    reader.readFlag("-opposite", oppositeMode);
+    reader.read("o", outFileName, outFileName);
+    reader.readFlag("p", pValueMode);
+    reader.read("-pad", flankLength, flankLength);
+    reader.read("-prune", pruneAfter, pruneAfter);
+    reader.read("-require", requiredAssemblies, requiredAssemblies);
     int reverseValue = reverseMode ? 1 : 0;
-    getArg("r", reverseValue, argc, argv, reverseValue);
+    reader.read("r", reverseValue, reverseValue);
     reverseMode = reverseValue != 0;
     int seqMinValue = static_cast<int>(seqMin);
-    getArg("s", seqMinValue, argc, argv, seqMinValue);
+    reader.read("s", seqMinValue, seqMinValue);
     seqMin = seqMinValue;
-    if (!sameChrom) sameChrom = isPresent("-same-chrom", argc, argv);
-    getArg("-stem", stemLengthMin, argc, argv, stemLengthMin);
-    ERROR_IF(stemLengthMin < 1, "Minimum stem length (option --stem) must be at least 1!");
-    getArg("-stem-p", stemPMax, argc, argv, stemPMax);
-    getArg("-search-max", searchColumnMax, argc, argv, searchColumnMax);
-    getArg("-shuffle", shuffleMode, argc, argv, shuffleMode);
-    getArg("-strand", strandMode, argc, argv, strandMode);
-    getArg("-strand2", strandMode2, argc, argv, strandMode);
-    getArg("-taboo", tabooAssemblies, argc, argv, tabooAssemblies);
-    getArg("v", verbose, argc, argv, verbose);
+    const bool sameChromGiven = reader.isPresent("-same-chrom");
+    if (!sameChrom) sameChrom = sameChromGiven;
+    reader.read("-stem", stemLengthMin, stemLengthMin);
+    reader.read("-stem-p", stemPMax, stemPMax);
+    reader.read("-search-max", searchColumnMax, searchColumnMax);
+    reader.read("-shuffle", shuffleMode, shuffleMode);
+    reader.read("-strand", strandMode, strandMode);
+    reader.read("-strand2", strandMode2, strandMode);
+    // Accepted for the multi-threaded build's command lines; this build runs on one thread.
+    int threadCount = 1;
+    reader.read("t", threadCount, threadCount);
+    ERROR_IF(threadCount < 1, "Number of threads (option -t) must be at least 1!");
+    reader.read("-taboo", tabooAssemblies, tabooAssemblies);
+    reader.read("v", verbose, verbose);
     // The opposite strand of the same alignment is searched against itself as a second alignment.
     if (oppositeMode) {
         strandMode = 1;
@@ -719,6 +729,40 @@ void ZentrikMain::parseCommandLine() {
             noSelf = true;
         }
     }
+}
+
+void ZentrikMain::checkValues() const {
+    ERROR_IF(ambiguityMode < 1 || ambiguityMode > 3,
+             "Ambiguity mode (option --ambiguity) must be 1, 2 or 3!");
+    ERROR_IF(checkAntiNeighborMode < 0 || checkAntiNeighborMode > 2,
+             "Anti-neighbor mode (option --anti) must be 0, 1 or 2!");
+    // blockMin holds the first block minus one; a last block of 0 reads to the end.
+    ERROR_IF(blockMax > 0 && blockMax <= blockMin,
+             "Last block (option --block-max) must not lie before the first (option --block-min)!");
+    ERROR_IF(blockMax2 > 0 && blockMax2 <= blockMin2,
+             "Last block (option --block-max2) must not lie before the first (option --block-min2)!");
+    // Written so that a cutoff that is not a number is rejected as well.
+    ERROR_IF(!(clusterCutoff >= 1.0), "Cluster cutoff (option --cluster) must be at least 1!");
+    // The search takes the cutoff as an int.
+    ERROR_IF(!(clusterCutoff <= INT_MAX),
+             "Cluster cutoff (option --cluster) must be at most " << INT_MAX << "!");
+    ERROR_IF(clusterFilterSizeMin < 1,
+             "Minimum cluster size (option --cluster-min) must be at least 1!");
+    ERROR_IF(corrDistMin < 0, "Minimum distance (option -d) must not be negative!");
+    ERROR_IF(expandMax < 0, "Maximum expansion (option --expand-max) must not be negative!");
+    ERROR_IF(!(assemblyPairFraction > 0.0 && assemblyPairFraction <= 1.0),
+             "Assembly-pair-fraction (parameter -f) must be greater zero and smaller or equal one!");
+    ERROR_IF(outIntervall < 0, "Output interval (option -i) must not be negative!");
+    ERROR_IF(multi < 0, "Option --multi must not be negative!");
+    ERROR_IF(flankLength < 0, "Flank length (option --pad) must not be negative!");
+    ERROR_IF(seqMin < 1, "Minimum number of sequences (option -s) must be at least 1!");
+    ERROR_IF(stemLengthMin < 1, "Minimum stem length (option --stem) must be at least 1!");
+    ERROR_IF(stemPMax < 0.0, "Stem P-value cutoff (option --stem-p) must not be negative!");
+    ERROR_IF(searchColumnMax < 0,
+             "Maximum number of searched columns (option --search-max) must not be negative!");
+    ERROR_IF(strandMode < -1 || strandMode > 1, "Strand (option --strand) must be 1, -1 or 0!");
+    ERROR_IF(strandMode2 < -1 || strandMode2 > 1, "Strand (option --strand2) must be 1, -1 or 0!");
+    ERROR_IF(verbose < 0, "Verbose level (option -v) must not be negative!");
 }
 
 void ZentrikMain::writeUsageMessage(std::ostream& os) {

@@ -12,6 +12,7 @@
 class BEDRegions;
 class CorrelationFinder;
 class MAFAlignment;
+class OptionReader;
 
 // The application: holds the run configuration read from the command line and drives the run.
 class ZentrikMain {
@@ -31,7 +32,8 @@ public:
     // the process through ERROR.
     virtual int run();
     // Reads every option; the first argument is the alignment file. Ends the process through
-    // ERROR on a missing file name, a malformed or repeated option, or a value out of range.
+    // ERROR on a missing file name, a malformed or repeated option, a value out of range, an
+    // unknown option or an argument that belongs to no option.
     virtual void parseCommandLine();
     virtual void setDefaultValues();
 
@@ -129,6 +131,10 @@ protected:
         std::string chrom2;
     };
 
+    // The reads of parseCommandLine, into the fields and the fields derived from them.
+    void readOptions(OptionReader& reader);
+    // Ends the run at the first option value that the run cannot honour, naming the option.
+    void checkValues() const;
     void configureAlignment(MAFAlignment& alignment, const std::string& requiredDelimiters,
                             const std::string& tabooDelimiters, int strand) const;
     // Reads the -e alignment and appends it to first, shifted above first's positions.

@@ -187,6 +187,11 @@ void HashCorrelationFinder3::setCheckAntiNeighborMode(int mode) { checkAntiNeigh
 
 void HashCorrelationFinder3::setClusterCutoffAndInit(int cutoff) {
     clusterFilter = SingleLinkage2DProgressiveFilter(cutoff);
+    // The filter's pairs are column ids, of the alignment and of the bins: a cutoff beyond
+    // them needs no more slots than there are columns.
+    long columns = maf != nullptr ? maf->getTotalLength() : 0;
+    if (resultBins != nullptr) columns = std::max(columns, static_cast<long>(resultBins->size()));
+    if (columns > 0) clusterFilter.setColumnCount(columns);
 }
 
 void HashCorrelationFinder3::setClusterFilterActive(bool active) {

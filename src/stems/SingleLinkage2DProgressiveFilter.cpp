@@ -2,6 +2,7 @@
 #include "stems/SingleLinkage2DProgressiveFilter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <iostream>
 
@@ -36,11 +37,11 @@ int bucketShiftFor(int cutoff) {
 }  // namespace
 
 SingleLinkage2DProgressiveFilter::SingleLinkage2DProgressiveFilter(int cutoff)
-    : active(true), checkDiagonalMode(true), clusterCount(0), slots(cutoff > 0 ? cutoff : 0),
-      epochs(slots.size(), 1), offset(0), bucketShift(bucketShiftFor(cutoff)),
-      spanMax((1L << bucketShift) - 2L * std::max(cutoff, 0) - 1), cutoff(cutoff), delay(0),
-      discardCount(0), elementCount(0), flushing(false), pc(0), reverseMode(true), sizeMin(1),
-      delayOrigin(0) {}
+    : active(true), checkDiagonalMode(true), clusterCount(0), offset(0),
+      bucketShift(bucketShiftFor(cutoff)),
+      spanMax((1L << bucketShift) - 2L * std::max(cutoff, 0) - 1), cutoff(cutoff),
+      columnCount(LONG_MAX), delay(0), discardCount(0), elementCount(0), flushing(false), pc(0),
+      reverseMode(true), sizeMin(1), delayOrigin(0) {}
 
 SingleLinkage2DProgressiveFilter::SingleLinkage2DProgressiveFilter(
     const SingleLinkage2DProgressiveFilter& other) {
@@ -70,6 +71,7 @@ void SingleLinkage2DProgressiveFilter::copy(const SingleLinkage2DProgressiveFilt
     bucketShift = other.bucketShift;
     spanMax = other.spanMax;
     cutoff = other.cutoff;
+    columnCount = other.columnCount;
     delay = other.delay;
     discardCount = other.discardCount;
     elementCount = other.elementCount;
@@ -81,19 +83,14 @@ void SingleLinkage2DProgressiveFilter::copy(const SingleLinkage2DProgressiveFilt
 }
 
 SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::flushAll() {
-    const int oldPc = pc;
     flushing = true;
-    ClusterList result = movePc(pc + cutoff + 1);
+    ClusterList result = expire(static_cast<long>(slots.size()) + 1);
     flushing = false;
-    pc = oldPc;
     return result;
 }
 
 SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::flushBest() {
-    const int oldPc = pc;
-    ClusterList result = movePc(pc + cutoff + 1);
-    pc = oldPc;
-    return result;
+    return expire(static_cast<long>(slots.size()) + 1);
 }
 
 int SingleLinkage2DProgressiveFilter::getCutoff() const { return cutoff; }
@@ -133,6 +130,8 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
 
 void SingleLinkage2DProgressiveFilter::setActive(bool value) { active = value; }
 
+void SingleLinkage2DProgressiveFilter::setColumnCount(long count) { columnCount = count; }
+
 void SingleLinkage2DProgressiveFilter::setCheckDiagonalMode(bool value) { checkDiagonalMode = value; }
 
 void SingleLinkage2DProgressiveFilter::setDelay(int value) { delay = value; }
@@ -140,7 +139,8 @@ void SingleLinkage2DProgressiveFilter::setDelay(int value) { delay = value; }
 void SingleLinkage2DProgressiveFilter::setSizeMin(unsigned long value) { sizeMin = value; }
 
 bool SingleLinkage2DProgressiveFilter::validate() const {
-    return cutoff > 0 && slots.size() == static_cast<size_t>(cutoff);
+    return cutoff > 0 && slots.size() <= static_cast<size_t>(cutoff) &&
+           epochs.size() == slots.size();
 }
 
 void SingleLinkage2DProgressiveFilter::write(std::ostream& os) const {
@@ -188,6 +188,10 @@ int SingleLinkage2DProgressiveFilter::keepInSlot0(size_t words) {
     ++slot0.live;
     slot0.liveWords += words;
     return static_cast<int>(at);
+}
+
+size_t SingleLinkage2DProgressiveFilter::slotCount() const {
+    return static_cast<size_t>(std::max(1L, std::min(static_cast<long>(cutoff), columnCount)));
 }
 
 int SingleLinkage2DProgressiveFilter::positionOf(int slot) const {
@@ -319,7 +323,11 @@ void SingleLinkage2DProgressiveFilter::compactSlot(int slot) {
 }
 
 void SingleLinkage2DProgressiveFilter::add(int y) {
-    ERROR_IF(slots.empty(), "Internal error: cluster filter without slots cannot take pairs!");
+    ERROR_IF(cutoff < 1, "Internal error: cluster filter without slots cannot take pairs!");
+    if (slots.empty()) {
+        slots.resize(slotCount());
+        epochs.assign(slots.size(), 1);
+    }
     ++elementCount;
     if (table.empty()) rebuildTable(TABLE_SIZE_MIN);
     const int slot0 = static_cast<int>(offset);
@@ -479,14 +487,18 @@ bool SingleLinkage2DProgressiveFilter::passes(const int* xs, const int* ys, size
 }
 
 SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::movePc(int x) {
-    ClusterList result;
     const long g = static_cast<long>(x) - pc;
-    if (g == 0) return result;
-    if (g < 0) {  // callers never move backwards; keep the clusters and follow them
-        pc = x;
-        return result;
-    }
+    if (g == 0) return ClusterList();
+    // Callers never move backwards; then the clusters are kept and followed.
+    ClusterList result = g > 0 ? expire(g) : ClusterList();
+    pc = x;
+    return result;
+}
+
+SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::expire(long g) {
+    ClusterList result;
     const long n = static_cast<long>(slots.size());
+    if (n == 0) return result;  // no pair taken yet
     const long firstExpiring = g < n ? n - g : 0;
     const bool emitFailing = flushing || (delay > 0 && static_cast<long>(pc) - delayOrigin < delay);
     bool epochWrapped = false;
@@ -532,9 +544,9 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
     }
     // An epoch that comes round again could wake up long-stale entries: drop them all.
     if (epochWrapped && !table.empty()) rebuildTable(table.size());
-    // Turning the offset rotates the slots towards the front without moving any of them.
-    if (g < cutoff) offset = (offset + g) % n;
-    pc = x;
+    // Turning the offset rotates the slots towards the front without moving any of them; after
+    // n steps or more every slot is empty and any offset will do.
+    if (g < n) offset = (offset + g) % n;
     return result;
 }
 

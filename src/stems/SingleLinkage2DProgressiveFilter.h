@@ -11,8 +11,9 @@ class SingleLinkage2DProgressiveFilter {
 public:
     typedef Vec<Vec<std::pair<int, int> > > ClusterList;
 
-    // cutoff: number of slots, the y distance within which a pair joins a cluster, and the
-    // x distance after which an untouched cluster expires. Below 1 the filter has no slots.
+    // cutoff: the y distance within which a pair joins a cluster, and the x distance after which
+    // an untouched cluster expires, one slot per step of x. The slots are made when the first
+    // pair is added, so a filter that is never used holds none; below 1 it can take no pair.
     explicit SingleLinkage2DProgressiveFilter(int cutoff = 0);
     SingleLinkage2DProgressiveFilter(const SingleLinkage2DProgressiveFilter& other);
     virtual ~SingleLinkage2DProgressiveFilter();
@@ -31,11 +32,15 @@ public:
     virtual bool isCheckDiagonalMode() const;
     virtual void reset();
     virtual void setReverseMode(bool value);
-    // Number of slots.
+    // Number of slots held: 0 until the first pair is added.
     virtual size_t size() const;
     // x must not be smaller than the x of the previous push.
     virtual ClusterList push(int x, int y);
     virtual void setActive(bool value);
+    // The pairs to come are column ids of an alignment of this many columns: no two x differ by
+    // as much, so no cluster expires before a flush once the cutoff reaches it, and the slots
+    // are limited to it. Takes effect on the filter's next slots.
+    virtual void setColumnCount(long count);
     virtual void setCheckDiagonalMode(bool value);
     virtual void setDelay(int value);
     virtual void setSizeMin(unsigned long value);
@@ -104,6 +109,9 @@ private:
     void rebuildTable(size_t tableSize);
     void compactSlot(int slot);
     int positionOf(int slot) const;
+    size_t slotCount() const;
+    // What movePc(pc + g) lets go of, g > 0, pc left as it is.
+    ClusterList expire(long g);
 
     bool active;
     bool checkDiagonalMode;
@@ -130,6 +138,7 @@ private:
     int bucketShift;      // a bucket holds 2^bucketShift consecutive y values
     long spanMax;
     int cutoff;
+    long columnCount;  // bound on every x distance; LONG_MAX: none known
     int delay;
     unsigned long discardCount;
     unsigned long elementCount;

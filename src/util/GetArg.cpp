@@ -1,6 +1,7 @@
 // src/util/GetArg.cpp
 #include "util/GetArg.h"
 
+#include <cmath>
 #include <iostream>
 
 #include "util/Error.h"
@@ -88,6 +89,8 @@ void getArg(const char* name, double& value, int argc, char** argv, double defau
     std::string text;
     getArg(name, text, argc, argv, "");
     if (!text.empty()) value = ::stod(text);
+    // Every range check is a comparison, which a value that is no number would pass.
+    ERROR_IF(std::isnan(value), "Option -" << name << " needs a number, not \"" << text << "\"!");
 }
 
 void getArg(const char* name, bool& value, int argc, char** argv) {
@@ -104,4 +107,31 @@ bool isPresent(const std::string& name, int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (option == argv[i]) return true;
     return false;
+}
+
+OptionReader::OptionReader(int argc, char** argv) : argc(argc), argv(argv) {}
+
+void OptionReader::readFlag(const char* name, bool& value) {
+    known[name] = false;
+    getArg(name, value, argc, argv);
+}
+
+bool OptionReader::isPresent(const char* name) {
+    known[name] = false;
+    return ::isPresent(name, argc, argv);
+}
+
+void OptionReader::refuseUnread(int first) const {
+    std::string name;  // the option the arguments seen so far belong to; empty: none yet
+    std::string value;
+    for (int i = first; i < argc; ++i) {
+        searchValueOfOption(name, value, argv[i]);
+        const std::map<std::string, bool>::const_iterator option = known.find(name);
+        const bool takesValue = option != known.end() && option->second;
+        if (isOptionArgument(argv[i]))
+            ERROR_IF(option == known.end() || (!value.empty() && !takesValue),
+                     "Unknown option \"" << argv[i] << "\"");
+        else
+            ERROR_IF(!takesValue, "Unexpected argument \"" << argv[i] << "\"");
+    }
 }

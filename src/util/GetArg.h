@@ -1,5 +1,6 @@
 // src/util/GetArg.h
 #pragma once
+#include <map>
 #include <string>
 
 // Command-line option readers. An option is asked for by the text after its first dash: -v as
@@ -14,7 +15,7 @@ void getArg(const char* name, std::string& value, int argc, char** argv,
             std::string defaultValue, bool optional = false);
 
 // Numeric values: value = defaultValue unless the option carries a value, which is converted
-// strictly (::stoi, ::stoul, ::stod).
+// strictly (::stoi, ::stoul, ::stod); a double that is not a number ends the process.
 void getArg(const char* name, int& value, int argc, char** argv, int defaultValue);
 void getArg(const char* name, unsigned long& value, int argc, char** argv,
             unsigned long defaultValue);
@@ -31,3 +32,32 @@ bool isPresent(const std::string& name, int argc, char** argv);
 // number such as "-1") leaves name as it was and becomes the value, so that a separate value is
 // credited to the option before it. The caller keeps name from one argument to the next.
 void searchValueOfOption(std::string& name, std::string& value, const char* argument);
+
+// The options of one command line. Each read records the name it asks for, whether the option
+// takes a value and the reader used, so that once every option is read the arguments that no
+// read took can be refused: the reads are the one list of the tool's options.
+class OptionReader {
+public:
+    // argv must outlive the reader.
+    OptionReader(int argc, char** argv);
+    // getArg for a text or a number: the option takes a value.
+    template <typename T, typename D>
+    void read(const char* name, T& value, const D& defaultValue) {
+        known[name] = true;
+        getArg(name, value, argc, argv, defaultValue);
+    }
+    // getArg for a flag: the option takes no value.
+    void readFlag(const char* name, bool& value);
+    // isPresent: the option takes no value.
+    bool isPresent(const char* name);
+    // Ends the process at the first of argv[first] .. argv[argc - 1] that no read took: an
+    // option never asked for, or one that takes no value given with an attached value
+    // ("Unknown option"), or a value that follows no option or an option without a value
+    // ("Unexpected argument").
+    void refuseUnread(int first) const;
+
+private:
+    int argc;
+    char** argv;
+    std::map<std::string, bool> known;  // option name, as asked for: whether it takes a value
+};

@@ -1,7 +1,9 @@
 // tests/app/ZentrikMainTest.cpp
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -164,13 +166,12 @@ TEST(ZentrikMain, EveryOptionReachesItsField) {
         {{"-m", "0"}, {{"complementMode", "0"}}},
         {{"--multi", "0"}, {{"multi", "0"}}},
         {{"--noself"}, {{"noSelf", "1"}}},
-        {{"--noself", "yes"}, {{"noSelf", "0"}}},
         {{"-o", "r.bed"}, {{"outFileName", "r.bed"}}},
         {{"-p"}, {{"pValueMode", "1"}}},
         {{"--pad", "200", "--prune", "5"}, {{"flankLength", "200"}, {"pruneAfter", "5"}}},
         {{"--require", "hg18,mm8"}, {{"requiredAssemblies", "hg18,mm8"}}},
         {{"-r", "0"}, {{"reverseMode", "0"}}},
-        {{"-s", "-2"}, {{"seqMin", "-2"}}},
+        {{"-s", "4"}, {{"seqMin", "4"}}},
         {{"--stem", "2", "--stem-p", "0.5"}, {{"stemLengthMin", "2"}, {"stemPMax", "0.5"}}},
         {{"--search-max", "10", "--shuffle", "7"}, {{"searchColumnMax", "10"}, {"shuffleMode", "7"}}},
         {{"--strand", "-1"}, {{"strandMode", "-1"}, {"strandMode2", "-1"}}},
@@ -192,6 +193,60 @@ TEST(ZentrikMain, EveryOptionReachesItsField) {
 
 TEST(ZentrikMain, ThreadOptionIsIgnored) {
     EXPECT_EQ(parsed({"-t", "8", "-a", "hg18"}), parsed({"-a", "hg18"}));
+    EXPECT_EQ(parsed({"-t1"}), parsed({}));
+}
+
+// The values at the edge of what each option accepts; one step further is refused (below).
+TEST(ZentrikMain, ValuesJustInsideTheLimitsAreTaken) {
+    using Fields = std::vector<std::pair<std::string, std::string> >;
+    struct Case { std::vector<std::string> args; Fields expected; } cases[] = {
+        {{"--ambiguity", "1"}, {{"ambiguityMode", "1"}}},
+        {{"--anti", "2"}, {{"checkAntiNeighborMode", "2"}}},
+        {{"--block-min", "5", "--block-max", "5"}, {{"blockMin", "4"}, {"blockMax", "5"}}},
+        {{"--block-min2", "2", "--block-max2", "2"}, {{"blockMin2", "1"}, {"blockMax2", "2"}}},
+        {{"--block-min", "9"}, {{"blockMin", "8"}, {"blockMax", "0"}}},  // to the end
+        {{"--cluster", "2147483647"}, {{"clusterCutoff", "2.14748e+09"}}},
+        {{"--cluster", "1e9"}, {{"clusterCutoff", "1e+09"}}},
+        {{"--cluster-min", "1"}, {{"clusterFilterSizeMin", "1"}}},
+        {{"-d", "0"}, {{"corrDistMin", "0"}}},
+        {{"--density", "-1"}, {{"globalDensity", "-1"}}},  // not positive: estimated
+        {{"--emax", "-5"}, {{"eMax", "-5"}}},
+        {{"--expand-max", "0"}, {{"expandMax", "0"}}},
+        {{"-i", "0"}, {{"outIntervall", "0"}}},  // no progress lines
+        {{"--multi", "0"}, {{"multi", "0"}}},
+        {{"--pad", "0"}, {{"flankLength", "0"}}},
+        {{"-s", "1"}, {{"seqMin", "1"}}},
+        {{"--search-max", "0"}, {{"searchColumnMax", "0"}}},
+        {{"--stem-p", "0"}, {{"stemPMax", "0"}}},
+        {{"--strand", "0", "--strand2", "-1"}, {{"strandMode", "0"}, {"strandMode2", "-1"}}},
+        {{"-v", "0"}, {{"verbose", "0"}}},
+    };
+    for (const Case& c : cases) {
+        std::map<std::string, std::string> f = parsed(c.args);
+        for (const auto& [name, value] : c.expected)
+            EXPECT_EQ(f.at(name), value) << name << " after " << ::testing::PrintToString(c.args);
+    }
+}
+
+// The usage text and the reads of the command line are two lists of the options: every option
+// the usage text names, given as it shows, is one the tool reads.
+TEST(ZentrikMainDeathTest, EveryOptionOfTheUsageTextIsRead) {
+    std::ostringstream os;
+    ZentrikMain::writeUsageMessage(os);
+    std::istringstream is(os.str());
+    int options = 0;
+    for (std::string line; std::getline(is, line);) {
+        const std::vector<std::string> words = getTokens(line);
+        if (words.size() < 2 || words[0][0] != '-') continue;
+        ++options;
+        std::vector<std::string> args{words[0]};
+        // A value shown as choices (1|2|3, 1...n) gives its first one, a name such as FILENAME
+        // or NUMBER the value 1, which every option takes.
+        if (words[1] != ":") args.push_back(std::isdigit(words[1][0]) ? words[1].substr(0, 1) : "1");
+        EXPECT_EXIT({ parse(args); std::exit(0); }, ::testing::ExitedWithCode(0), "")
+            << ::testing::PrintToString(args);
+    }
+    EXPECT_EQ(options, 38);
 }
 
 TEST(ZentrikMain, FileNameIsTakenAsItStands) {
@@ -251,12 +306,57 @@ TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
         {{"--cluster", "-40"}, cluster},
         {{"--stem", "0"}, stem},
         {{"--stem", "-3"}, stem},
+        {{"--cluster", "2147483648"}, "Cluster cutoff \\(option --cluster\\) must be at most 2147483647!"},
+        {{"--cluster", "1e10"}, "must be at most 2147483647!"},
+        {{"--ambiguity", "0"}, "Ambiguity mode \\(option --ambiguity\\) must be 1, 2 or 3!"},
+        {{"--ambiguity", "4"}, "option --ambiguity"},
+        {{"--anti", "-1"}, "Anti-neighbor mode \\(option --anti\\) must be 0, 1 or 2!"},
+        {{"--anti", "3"}, "option --anti"},
+        {{"--block-min", "5", "--block-max", "4"}, "option --block-max\\) must not lie before"},
+        {{"--block-min2", "3", "--block-max2", "2"}, "option --block-max2\\) must not lie before"},
+        {{"--cluster-min", "0"}, "Minimum cluster size \\(option --cluster-min\\) must be at least 1!"},
+        {{"-d", "-1"}, "Minimum distance \\(option -d\\) must not be negative!"},
+        {{"--expand-max", "-1"}, "option --expand-max\\) must not be negative!"},
+        {{"-i", "-1"}, "Output interval \\(option -i\\) must not be negative!"},
+        {{"--multi", "-1"}, "Option --multi must not be negative!"},
+        {{"--pad", "-1"}, "Flank length \\(option --pad\\) must not be negative!"},
+        {{"-s", "0"}, "Minimum number of sequences \\(option -s\\) must be at least 1!"},
+        {{"-s", "-2"}, "option -s\\) must be at least 1!"},
+        {{"--stem-p", "-0.5"}, "option --stem-p\\) must not be negative!"},
+        {{"--search-max", "-1"}, "option --search-max\\) must not be negative!"},
+        {{"--strand", "2"}, "Strand \\(option --strand\\) must be 1, -1 or 0!"},
+        {{"--strand2", "-2"}, "Strand \\(option --strand2\\) must be 1, -1 or 0!"},
+        {{"-t", "0"}, "Number of threads \\(option -t\\) must be at least 1!"},
+        {{"-v", "-1"}, "Verbose level \\(option -v\\) must not be negative!"},
+        {{"--emax", "nan"}, "\"nan\""},  // whichever reader refuses it names it
+        {{"--density", "nan"}, "\"nan\""},
         {{"-m", "0.5"}, "Wrong format"},
         {{"--block-min", "-1"}, "Wrong format"},
         {{"-e"}, "You have chosen the option \"e\" but havn't specified the value!"},
         {{"--opposite", "--opposite"}, "too often the option \"-opposite\""},
         {{"-a", "hg18", "mm8"}, "too many input of the option \"a\""},
         {{"-cluster", "30"}, "too many input of the option \"c\""},  // -c with luster and 30
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1), c.message)
+            << ::testing::PrintToString(c.args);
+}
+
+// A typo once left the option's default in force and the run went on for hours.
+TEST(ZentrikMainDeathTest, UnknownOptionsAndStrayArgumentsEndTheRun) {
+    struct Case { std::vector<std::string> args; std::string message; } cases[] = {
+        {{"--clustr", "30"}, "^Unknown option \"--clustr\"\n$"},
+        {{"--search_max", "10"}, "^Unknown option \"--search_max\"\n$"},
+        {{"-a", "hg18", "-noself"}, "^Unknown option \"-noself\"\n$"},  // -n is no option
+        {{"--a", "hg18"}, "^Unknown option \"--a\"\n$"},
+        {{"-pv"}, "^Unknown option \"-pv\"\n$"},  // -p takes no value
+        {{"other.maf"}, "^Unexpected argument \"other.maf\"\n$"},  // a second file name
+        {{"-5"}, "^Unexpected argument \"-5\"\n$"},
+        {{"--noself", "yes"}, "^Unexpected argument \"yes\"\n$"},
+        {{"-p", "x", "-a", "hg18"}, "^Unexpected argument \"x\"\n$"},
+        {{"--cluster-filter-on", "1"}, "^Unexpected argument \"1\"\n$"},
+        {{"--same-chrom", "x"}, "^Unexpected argument \"x\"\n$"},
+        {{"-e", "b.maf", "--opposite", "c.maf"}, "^Unexpected argument \"c.maf\"\n$"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(parse(c.args), ::testing::ExitedWithCode(1), c.message)

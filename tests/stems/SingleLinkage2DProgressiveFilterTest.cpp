@@ -34,13 +34,48 @@ TEST(SingleLinkage2DProgressiveFilter, StartsInTheDocumentedState) {
     EXPECT_TRUE(filter.isActive());
     EXPECT_TRUE(filter.isCheckDiagonalMode());
     EXPECT_TRUE(filter.isReverseMode());
-    EXPECT_EQ(filter.size(), 40u);
+    EXPECT_EQ(filter.size(), 0u);  // no slots until a pair comes
     EXPECT_EQ(filter.getSizeMin(), 1u);
     EXPECT_EQ(filter.getPc(), 0);
     EXPECT_TRUE(filter.validate());
     EXPECT_FALSE(SingleLinkage2DProgressiveFilter(0).validate());
     EXPECT_FALSE(SingleLinkage2DProgressiveFilter(-3).validate());
 }
+
+// A cutoff of a billion once took a slot per unit in the constructor, used or not.
+TEST(SingleLinkage2DProgressiveFilter, HoldsSlotsOnlyWhenItTakesPairsAndAtMostTheColumns) {
+    const int most = std::numeric_limits<int>::max();
+    SingleLinkage2DProgressiveFilter inactive(most);
+    inactive.setActive(false);
+    EXPECT_EQ(inactive.push(7, 30).size(), 1u);
+    EXPECT_TRUE(inactive.flushAll().empty());
+    EXPECT_EQ(inactive.size(), 0u);
+    SingleLinkage2DProgressiveFilter idle(most);
+    EXPECT_TRUE(idle.movePc(20).empty());  // moving without pairs needs no slots either
+    EXPECT_EQ(idle.getPc(), 20);
+    EXPECT_EQ(idle.size(), 0u);
+    struct Case { int cutoff; long columns; size_t slots; } cases[] = {
+        {40, std::numeric_limits<long>::max(), 40},  // nothing known about the columns
+        {40, 500, 40},
+        {500, 500, 500},
+        {501, 500, 500},
+        {most, 500, 500},
+    };
+    for (const Case& c : cases) {
+        SingleLinkage2DProgressiveFilter filter = makeFilter(c.cutoff, 2);
+        filter.setColumnCount(c.columns);
+        filter.push(10, 50);
+        filter.push(11, 49);
+        EXPECT_EQ(filter.size(), c.slots) << "cutoff " << c.cutoff << ", columns " << c.columns;
+        EXPECT_TRUE(filter.validate());
+        // The flush once moved to pc + cutoff + 1, past the int range for the largest cutoff.
+        const SingleLinkage2DProgressiveFilter::ClusterList out = filter.flushAll();
+        ASSERT_EQ(out.size(), 1u) << "cutoff " << c.cutoff;
+        EXPECT_EQ(flatten(out, 0), (Pairs{{11, 49}, {10, 50}}));
+        EXPECT_EQ(filter.getPc(), 11);
+    }
+}
+
 
 TEST(SingleLinkage2DProgressiveFilter, InactiveFilterPassesPairsThrough) {
     SingleLinkage2DProgressiveFilter filter(3);
@@ -338,4 +373,33 @@ TEST(SingleLinkage2DProgressiveFilter, BehavesLikeThePlainScanOnShapedStreams) {
     };
     for (const Case& c : cases)
         for (unsigned seed = 1; seed <= 3; ++seed) expectSameAsPlain(c.stream, seed, c.what);
+}
+
+// Column ids below the column count never lie that far apart: limiting the slots to it gives
+// the same clusters as a slot per unit of cutoff, for cutoffs below, at and above the count.
+TEST(SingleLinkage2DProgressiveFilter, SlotsLimitedToTheColumnsGiveTheSameClusters) {
+    const int columns = 60;
+    std::mt19937 random(11);
+    for (int cutoff : {5, 59, 60, 61, 150}) {
+        SingleLinkage2DProgressiveFilter full = makeFilter(cutoff, 2);
+        SingleLinkage2DProgressiveFilter limited = makeFilter(cutoff, 2);
+        limited.setColumnCount(columns);
+        Pairs fromFull, fromLimited;
+        for (int x = 0; x < columns; x += 1 + static_cast<int>(random() % 3)) {
+            for (int k = static_cast<int>(random() % 4); k > 0; --k) {
+                // Half of the pairs on one diagonal, so that some clusters pass.
+                const int y = static_cast<int>(random() % 2 ? columns - 1 - x : random() % columns);
+                const Pairs a = joined(full.push(x, y)), b = joined(limited.push(x, y));
+                fromFull.insert(fromFull.end(), a.begin(), a.end());
+                fromLimited.insert(fromLimited.end(), b.begin(), b.end());
+            }
+        }
+        const Pairs a = joined(full.flushBest()), b = joined(limited.flushBest());
+        fromFull.insert(fromFull.end(), a.begin(), a.end());
+        fromLimited.insert(fromLimited.end(), b.begin(), b.end());
+        EXPECT_FALSE(fromFull.empty()) << "cutoff " << cutoff;
+        EXPECT_EQ(fromLimited, fromFull) << "cutoff " << cutoff;
+        EXPECT_EQ(limited.getDiscardCount(), full.getDiscardCount()) << "cutoff " << cutoff;
+        EXPECT_EQ(limited.size(), static_cast<size_t>(std::min(cutoff, columns)));
+    }
 }

@@ -1,6 +1,10 @@
 // tests/util/GetArgTest.cpp
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include "util/GetArg.h"
 #include "util/TestArgv.h"
 
@@ -119,4 +123,65 @@ TEST(GetArgDeathTest, RejectsRepeatsMissingValuesAndEmptyNames) {
                 "You have chosen the option \"v\" but havn't specified the value!\nMissing value");
     EXPECT_EXIT(isPresent("", noValue.argc(), noValue.argv()), ::testing::ExitedWithCode(1),
                 "Empty string for option given.");
+}
+
+namespace {
+
+// Reads what a small tool would: -a and -v with values, --cluster with a number, --noself and
+// -p as flags, --same-chrom by presence; then refuses what no read took, from argv[2] on.
+void readAndRefuse(const std::vector<std::string>& words) {
+    TestArgv args(words);
+    OptionReader reader(args.argc(), args.argv());
+    std::string text;
+    int number = 0;
+    double cutoff = 0.0;
+    bool flag = false;
+    reader.read("a", text, std::string());
+    reader.read("v", number, 1);
+    reader.read("-cluster", cutoff, 40.0);
+    reader.readFlag("-noself", flag);
+    reader.readFlag("p", flag);
+    reader.isPresent("-same-chrom");
+    reader.refuseUnread(2);
+}
+
+}  // namespace
+
+TEST(GetArgDeathTest, OptionReaderTakesEveryArgumentOfItsReads) {
+    const std::vector<std::string> cases[] = {
+        {"q", "in.maf"},
+        {"q", "in.maf", "-a", "hg18", "-v2", "--cluster", "-1", "--noself", "-p", "--same-chrom"},
+        {"q", "in.maf", "-ahg18", "--cluster", "30", "-v", "-3"},  // negative numbers are values
+        {"q", "-weird.maf", "-p"},  // the file name is never looked at
+    };
+    for (const std::vector<std::string>& words : cases)
+        EXPECT_EXIT({ readAndRefuse(words); std::exit(0); }, ::testing::ExitedWithCode(0), "")
+            << ::testing::PrintToString(words);
+}
+
+TEST(GetArgDeathTest, OptionReaderRefusesUnknownOptionsAndStrayArguments) {
+    struct Case { std::vector<std::string> words; std::string message; } cases[] = {
+        {{"q", "in.maf", "--clustr", "30"}, "^Unknown option \"--clustr\"\n$"},
+        {{"q", "in.maf", "-v", "2", "-x"}, "^Unknown option \"-x\"\n$"},
+        {{"q", "in.maf", "-noself"}, "^Unknown option \"-noself\"\n$"},  // one dash: -n
+        {{"q", "in.maf", "--"}, "^Unknown option \"--\"\n$"},
+        {{"q", "in.maf", "-px"}, "^Unknown option \"-px\"\n$"},  // a flag with a value attached
+        {{"q", "in.maf", "other.maf"}, "^Unexpected argument \"other.maf\"\n$"},
+        {{"q", "in.maf", "-1"}, "^Unexpected argument \"-1\"\n$"},
+        {{"q", "in.maf", "--noself", "x"}, "^Unexpected argument \"x\"\n$"},
+        {{"q", "in.maf", "-p", "-2"}, "^Unexpected argument \"-2\"\n$"},
+        {{"q", "in.maf", "--same-chrom", "x", "-a", "hg18"}, "^Unexpected argument \"x\"\n$"},
+        {{"q", "-weird.maf", "x"}, "^Unexpected argument \"x\"\n$"},  // not a value of -w
+    };
+    for (const Case& c : cases)
+        EXPECT_EXIT(readAndRefuse(c.words), ::testing::ExitedWithCode(1), c.message)
+            << ::testing::PrintToString(c.words);
+}
+
+TEST(GetArgDeathTest, NumberReaderRefusesWhatIsNoNumber) {
+    TestArgv args{"q", "in.maf", "--emax", "nan"};
+    double value = 0.0;
+    // Refused by the conversion or, should that ever take it, by the reader.
+    EXPECT_EXIT(getArg("-emax", value, args.argc(), args.argv(), -1.0),
+                ::testing::ExitedWithCode(1), "\"nan\"");
 }
