@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -839,10 +840,17 @@ void assignUpperCase(const Word& word, std::string& text) {
 
 // The non-gap characters of a row text.
 unsigned long countLetters(const Word& text) {
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.begin);
+    // Every row of a large alignment passes here. Counted in stretches of 255 characters into a
+    // one-byte count, the compiler tests many characters per instruction; a wide count per
+    // character costs ten times as much.
     unsigned long gaps = 0;
-    // Branch-free, like the upper-casing, so that many characters are counted per step.
-    for (std::string::size_type i = 0; i < text.size; ++i) gaps += (p[i] == '-') | (p[i] == '.');
+    std::string::size_type i = 0;
+    while (i < text.size) {
+        const std::string::size_type end = std::min<std::string::size_type>(i + 255, text.size);
+        unsigned char stretch = 0;
+        for (; i < end; ++i) stretch += isGapChar(text.begin[i]);
+        gaps += stretch;
+    }
     return text.size - gaps;
 }
 
@@ -1176,16 +1184,27 @@ void MAFAlignment::read(std::istream& in, const BEDRegions& filter) { read(in, f
 void MAFAlignment::read(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
                         unsigned long blockMax) {
     fileLine = 0;
+    // Memory can run out anywhere on the way; that ends the run here (a MAF text's reader
+    // catches it itself, with its held-back messages at hand), never looks like the end of the
+    // text.
+    try {
+        readInput(in, filter, blockMin, blockMax);
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory();
+    }
+    if (verbose > 0)
+        out() << "# Read " << size() << " alignment blocks with a total number of "
+              << totalLength << " columns." << std::endl;
+}
+
+void MAFAlignment::readInput(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
+                             unsigned long blockMax) {
     char first = 0;
     if (in >> first) in.unget();
     else in.clear();  // an empty text: reading finds no block and says so
     if (first == '>') {
         if (verbose > 0) out() << "# Reading sequences in FASTA format...";
-        try {
-            readFASTA(in);
-        } catch (const std::bad_alloc&) {
-            failOutOfMemory();
-        }
+        readFASTA(in);
     } else {
         if (first != '#' && verbose > 0)
             out() << "# Warning: Expected # as first character in first line. Nonetheless, "
@@ -1195,9 +1214,6 @@ void MAFAlignment::read(std::istream& in, const BEDRegions& filter, unsigned lon
             out() << "# No reference assembly specified before reading MAF blocks!" << std::endl;
         readMAF(in, filter, blockMin, blockMax);
     }
-    if (verbose > 0)
-        out() << "# Read " << size() << " alignment blocks with a total number of "
-              << totalLength << " columns." << std::endl;
 }
 
 void MAFAlignment::readMAF(std::istream& in) { read(in); }
@@ -1237,8 +1253,6 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned 
         held.countLines = [&lines]() { return lines.drain(); };
         pending = &held;
     }
-    // Memory can run out anywhere on the way; that ends the run here, never looks like the end
-    // of the text.
     try {
         readBlocks(lines, filter, blockMin, blockMax);
         writePendingOutput(true);

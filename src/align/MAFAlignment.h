@@ -170,6 +170,9 @@ private:
     // Messages held back while a MAF text is read, and how to count its lines (.cpp).
     struct PendingOutput;
 
+    // read() without its closing message.
+    void readInput(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
+                   unsigned long blockMax);
     template <typename Lines>
     void readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
                     unsigned long blockMax);
