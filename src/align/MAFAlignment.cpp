@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <istream>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -76,7 +77,11 @@ MAFAlignment::MAFAlignment()
       removePropertiesMode(true),
       residues("ACGT"),
       shuffleMode(false),
-      verbose(1) {}
+      verbose(1),
+      inputName("input"),
+      messages(&std::cout),
+      pending(nullptr),
+      fileLine(0) {}
 
 MAFAlignment::~MAFAlignment() {}
 
@@ -113,6 +118,20 @@ void MAFAlignment::append(const MAFAlignment& other) {
 }
 
 void MAFAlignment::addChromStartOffset(int offset, const std::string&) {
+    // Checked before any start moves; a block's rows end at most its length behind their start.
+    for (size_type b = 0; b < chromStarts.size(); ++b) {
+        const long length = b < size() ? static_cast<long>((*this)[b].getLength()) : 0;
+        for (int start : chromStarts[b]) {
+            const long moved = static_cast<long>(start) + offset;
+            ERROR_IF(moved < 0, "Positions of alignment " << inputName << " cannot be shifted by "
+                                << offset << ": the block at " << start
+                                << " would start before position 0.");
+            ERROR_IF(moved + length > INT_MAX,
+                     "Positions of alignment " << inputName << " cannot be shifted by " << offset
+                     << ": the block at " << start << " would end past position " << INT_MAX
+                     << ", the largest the tool can hold.");
+        }
+    }
     for (Vec<int>& starts : chromStarts)
         for (int& start : starts) start += offset;
     refChromStarts.clear();
@@ -127,7 +146,7 @@ void MAFAlignment::collapseAssembly(const std::string& assembly) {
         if (row < block.size()) {
             block.collapse(row);
         } else {
-            std::cout << "# Warning: could not collapse alignment " << (i + 1)
+            out() << "# Warning: could not collapse alignment " << (i + 1)
                       << " because assembly not found: " << assembly << std::endl;
         }
         totalLength += static_cast<int>(block.getLength());
@@ -147,7 +166,7 @@ void MAFAlignment::dinucleotideShuffle(double normLimit, bool shuffleColumns) {
         SimpleSequenceAlignment& block = (*this)[b];
         const unsigned long length = block.getLength();
         if (verbose > 2)
-            std::cout << "# Shuffling alignment " << (b + 1) << " of length " << length << " with "
+            out() << "# Shuffling alignment " << (b + 1) << " of length " << length << " with "
                       << 2 * length << " iterations." << std::endl;
         SequenceAlignmentTools::dinucleotideShuffle(block, residues, normLimit,
                                                     static_cast<unsigned int>(2 * length),
@@ -156,7 +175,7 @@ void MAFAlignment::dinucleotideShuffle(double normLimit, bool shuffleColumns) {
 }
 
 void MAFAlignment::shuffleVertical() {
-    if (verbose > 2) std::cout << "# Starting shuffleVertical" << std::endl;
+    if (verbose > 2) out() << "# Starting shuffleVertical" << std::endl;
     for (size_type b = 0; b < size(); ++b) {
         // Row 0 is the row kept in place, so it has to be the reference.
         ERROR_IF(getAssemblyRowId(static_cast<int>(b), getRefAssembly()) != 0,
@@ -164,7 +183,7 @@ void MAFAlignment::shuffleVertical() {
                  "assignment is the first sequence of each alignment block.");
         (*this)[b].randomShuffleColumnsGapPreserving(true);
     }
-    if (verbose > 2) std::cout << "# Finished shuffleVertical" << std::endl;
+    if (verbose > 2) out() << "# Finished shuffleVertical" << std::endl;
 }
 
 std::string MAFAlignment::extractAssemblySequence(int start, int stop) const {
@@ -175,27 +194,27 @@ std::string MAFAlignment::extractAssemblySequence(int start, int stop) const {
     ERROR_IF(stop >= getRefAssemblyEnd(),
              "Internal error: last position is greater than largest defined assembly coordinate");
     if (verbose > 2)
-        std::cout << "# Started extractAssemblySequence with parameters " << start << " " << stop
+        out() << "# Started extractAssemblySequence with parameters " << start << " " << stop
                   << std::endl;
     const int i = convertAssemblyPositionToColumnId(start);
-    if (verbose > 2) std::cout << "# The internal start position is: " << i << std::endl;
+    if (verbose > 2) out() << "# The internal start position is: " << i << std::endl;
     if (i < 0 || i >= totalLength) {
         if (verbose > 1)
-            std::cout << "# Warning: undefined start column: " << start << " " << i << std::endl;
+            out() << "# Warning: undefined start column: " << start << " " << i << std::endl;
         return std::string();
     }
     const int j = convertAssemblyPositionToColumnId(stop);
-    if (verbose > 2) std::cout << "# The internal end position is: " << j << std::endl;
+    if (verbose > 2) out() << "# The internal end position is: " << j << std::endl;
     if (j < 0 || j >= totalLength) {
         if (verbose > 1)
-            std::cout << "# Warning: undefined end column: " << start << " " << j << std::endl;
+            out() << "# Warning: undefined end column: " << start << " " << j << std::endl;
         return std::string();
     }
     std::string result;
     if (j >= i) result.reserve(static_cast<std::string::size_type>(j - i + 1));
     for (int c = i; c <= j; ++c) {
         if (verbose > 2)
-            std::cout << "# Obtaining sequence character from internal position " << c
+            out() << "# Obtaining sequence character from internal position " << c
                       << std::endl;
         int b = 0, k = 0;
         findAlignmentIdColumnId(c, &b, &k);
@@ -204,7 +223,7 @@ std::string MAFAlignment::extractAssemblySequence(int start, int stop) const {
         result += (*this)[b].getChar(row, static_cast<unsigned long>(k));
     }
     if (verbose > 2)
-        std::cout << "# Finished extractAssemblySequence with parameters " << start << " " << stop
+        out() << "# Finished extractAssemblySequence with parameters " << start << " " << stop
                   << std::endl;
     return result;
 }
@@ -232,6 +251,10 @@ const std::set<std::string>& MAFAlignment::getAssemblies() const { return assemb
 int MAFAlignment::getTotalLength() const { return totalLength; }
 
 const std::string& MAFAlignment::getRefAssembly() const { return refAssembly; }
+
+void MAFAlignment::setInputName(const std::string& name) { inputName = name; }
+
+void MAFAlignment::setMessageStream(std::ostream& os) { messages = &os; }
 
 void MAFAlignment::setPruneAfter(unsigned long n) { pruneAfter = n; }
 
@@ -289,7 +312,7 @@ void MAFAlignment::updateAssemblyRowIdMap(int block) {
 }
 
 void MAFAlignment::updateChromStarts() {
-    if (verbose > 1) std::cout << "# Starting updateChromStarts... ";
+    if (verbose > 1) out() << "# Starting updateChromStarts... ";
     chromStarts.resize(size());
     for (size_type b = 0; b < size(); ++b) {
         const std::vector<std::string>& names = (*this)[b].getNames();
@@ -302,7 +325,7 @@ void MAFAlignment::updateChromStarts() {
             starts[k] = ::stoi(words[1]);
         }
     }
-    if (verbose > 1) std::cout << "done." << std::endl;
+    if (verbose > 1) out() << "done." << std::endl;
 }
 
 void MAFAlignment::updateRefChromStarts() const {
@@ -311,11 +334,11 @@ void MAFAlignment::updateRefChromStarts() const {
         return;
     }
     if (refChromStarts.size() == size()) return;
-    if (verbose > 2) std::cout << "# Starting updateRefChromStarts..." << std::endl;
+    if (verbose > 2) out() << "# Starting updateRefChromStarts..." << std::endl;
     refChromStarts.resize(size());
     for (size_type b = 0; b < size(); ++b)
         refChromStarts[b] = getChromStart(static_cast<int>(b), refAssembly);
-    if (verbose > 2) std::cout << "# Finished updateRefChromStarts." << std::endl;
+    if (verbose > 2) out() << "# Finished updateRefChromStarts." << std::endl;
 }
 
 int MAFAlignment::getAlignmentId(int col) const {
@@ -342,11 +365,11 @@ void MAFAlignment::findAlignmentIdColumnId(int col, int* alignmentId, int* block
     *blockColumn = col - colStarts[b];
     const SimpleSequenceAlignment& block = (*this)[b];
     if (static_cast<unsigned long>(*blockColumn) >= block.getLength()) {
-        std::cout << "# Bad Alignment column conversion: " << col << " " << totalLength << " "
+        out() << "# Bad Alignment column conversion: " << col << " " << totalLength << " "
                   << b << " " << size() << " " << *blockColumn << " " << block.getLength() << " "
                   << colStarts[b] << std::endl;
-        std::cout << "# ";
-        block.writeFasta(std::cout);
+        out() << "# ";
+        block.writeFasta(out());
     }
 }
 
@@ -457,7 +480,7 @@ int MAFAlignment::getAssemblyPosition(int col, const std::string& assembly) cons
     for (std::string::size_type j = 0; j < end; ++j) position += !isGapChar(text[j]);
     if (verbose > 4) {
         const char c = static_cast<std::string::size_type>(k) < text.size() ? text[k] : '-';
-        std::cout << "# Back conversion result: " << refAssembly << " " << c << " " << col << " "
+        out() << "# Back conversion result: " << refAssembly << " " << c << " " << col << " "
                   << position << " " << convertAssemblyPositionToColumnId(position) << std::endl;
     }
     return position;
@@ -530,15 +553,15 @@ int MAFAlignment::convertAssemblyPositionToColumnId(int position,
 }
 
 int MAFAlignment::convertAssemblyPositionToColumnIdSlow(int position) const {
-    if (verbose > 2) std::cout << "# Starting convertAssemblyPositionToColumnIdSlow" << std::endl;
+    if (verbose > 2) out() << "# Starting convertAssemblyPositionToColumnIdSlow" << std::endl;
     if (refAssembly.empty()) {
-        std::cout << "# Warning: no reference assembly specified. Could not generate mapping "
+        out() << "# Warning: no reference assembly specified. Could not generate mapping "
                      "from reference assembly positions to internal column ids. "
                   << std::endl;
         return totalLength;
     }
     if (empty()) {
-        std::cout << "# Warning: no alignments specified. Could not generate mapping from "
+        out() << "# Warning: no alignments specified. Could not generate mapping from "
                      "reference assembly positions to internal column ids. "
                   << std::endl;
         return totalLength;
@@ -546,12 +569,12 @@ int MAFAlignment::convertAssemblyPositionToColumnIdSlow(int position) const {
     int b = 0;
     if (findReferenceBlock(position, b)) return colStarts[b];
     if (verbose > 2)
-        std::cout << "# Found alignment id " << b << " from defined " << colStarts.size()
+        out() << "# Found alignment id " << b << " from defined " << colStarts.size()
                   << std::endl;
     if (b < 0) {
-        std::cout << "# Could not find assembly id " << position << " in "
+        out() << "# Could not find assembly id " << position << " in "
                   << Vec<int>(refChromStarts);
-        std::cout << "# Column starts: " << colStarts;
+        out() << "# Column starts: " << colStarts;
         ERROR("Severe internal error encountered in convertAssemblyPositionToColumnIdSlow");
     }
     const SimpleSequenceAlignment& block = (*this)[b];
@@ -571,7 +594,7 @@ int MAFAlignment::convertAssemblyPositionToColumnIdSlow(int position) const {
         if (running == position) return c0 + static_cast<int>(j) + 1;
     }
     if (verbose > 1)
-        std::cout << "# Warning: problem with computing internal column id for assembly position "
+        out() << "# Warning: problem with computing internal column id for assembly position "
                   << position << std::endl;
     return -1;
 }
@@ -652,7 +675,7 @@ unsigned long MAFAlignment::pruneOverlapping() {
                  "an empty MAF block.");
         prev.prune(0, static_cast<unsigned long>(d));
         if (verbose > 0)
-            std::cout << "# Pruning MAF block (first)" << i << " to new length: " << d
+            out() << "# Pruning MAF block (first)" << i << " to new length: " << d
                       << std::endl;
         ++pruned;
     }
@@ -660,60 +683,6 @@ unsigned long MAFAlignment::pruneOverlapping() {
 }
 
 namespace {
-
-// While a MAF text is streamed at verbosity above 0, the messages of the reading loop are held
-// back: the line count comes first on standard output, and it is known only at the end of the
-// text. A fatal error on the way reads the rest of the text to count it, then shows everything.
-struct PendingOutput {
-    std::ostringstream text;
-    std::function<unsigned long()> countLines;
-};
-
-PendingOutput* pendingOutput = nullptr;
-
-std::ostream& out() {
-    if (pendingOutput) return pendingOutput->text;
-    return std::cout;
-}
-
-void releasePendingOutput() {
-    if (!pendingOutput) return;
-    PendingOutput* pending = pendingOutput;
-    pendingOutput = nullptr;
-    const unsigned long lines = pending->countLines();
-    std::cout << "#  Read " << lines << " lines" << std::endl << pending->text.str() << std::flush;
-}
-
-[[noreturn]] void failRead(const std::string& message) {
-    releasePendingOutput();
-    ERROR(message);
-}
-
-// Whether the strict conversions accept the text; they end the process otherwise, and the held
-// back messages must be out before that.
-bool convertsStrictly(const std::string& text, bool integral) {
-    std::istringstream is(text);
-    if (!integral) {
-        double value = 0.0;
-        is >> value;
-        return !is.fail();
-    }
-    long double value = 0.0L;
-    is >> value;
-    return !is.fail() && value >= static_cast<long double>(LONG_MIN) &&
-           value <= static_cast<long double>(LONG_MAX) &&
-           static_cast<long double>(static_cast<long>(value)) == value;
-}
-
-long toLong(const std::string& text) {
-    if (pendingOutput && !convertsStrictly(text, true)) releasePendingOutput();
-    return ::stol(text);
-}
-
-double toDouble(const std::string& text) {
-    if (pendingOutput && !convertsStrictly(text, false)) releasePendingOutput();
-    return ::stod(text);
-}
 
 // The row texts of a large alignment are written once into fresh memory. In 4 KiB pages that
 // costs one page fault per page, which on common virtual machines is a large share of the whole
@@ -756,19 +725,28 @@ inline bool isBlockHeader(const std::string& line) {
 
 // Lines of a MAF text as the reader numbers them, read one at a time into one buffer: a carriage
 // return at the end is dropped (CRLF files read like LF files) and empty lines are left out.
+// number follows the lines of the file, empty ones included: it is the line being read, then
+// the last line read. A stream that stops in a failed state (a line too long for the memory
+// left, a read error) has not reached its end, so fetch calls onFailure instead of ending.
 class StreamLines {
 public:
-    explicit StreamLines(std::istream& in) : in(in), count(0), ended(false) {}
+    StreamLines(std::istream& in, unsigned long& number, std::function<void()> onFailure)
+        : in(in), number(number), onFailure(std::move(onFailure)), count(0), ended(false),
+          broken(false) {}
 
     // Makes line index current; indices only move forward, by one at a time.
     bool fetch(unsigned long index) {
         while (count <= index) {
-            if (!readNext()) return false;
+            if (!readNext()) {
+                if (broken) onFailure();
+                return false;
+            }
             ++count;
         }
         return true;
     }
     const std::string& line() const { return buffer; }
+    unsigned long lineNumber() const { return number; }
     // Reads the rest of the text; the number of lines in all.
     unsigned long drain() {
         while (readNext()) ++count;
@@ -778,21 +756,26 @@ public:
 private:
     bool readNext() {
         if (ended) return false;
-        while (std::getline(in, buffer)) {
+        for (++number; std::getline(in, buffer); ++number) {
             if (!buffer.empty() && buffer.back() == '\r') buffer.pop_back();
             if (!buffer.empty()) return true;
         }
         ended = true;
+        broken = in.bad() || !in.eof();
+        if (!broken) --number;  // no line was begun
         return false;
     }
 
     std::istream& in;
+    unsigned long& number;
+    std::function<void()> onFailure;
     std::string buffer;
     unsigned long count;
     bool ended;
+    bool broken;
 };
 
-// The same for lines already held.
+// The same for lines already held, numbered from 1.
 class HeldLines {
 public:
     explicit HeldLines(const Vec<std::string>& lines) : lines(lines), current(0) {}
@@ -802,6 +785,7 @@ public:
         return true;
     }
     const std::string& line() const { return lines[current]; }
+    unsigned long lineNumber() const { return current + 1; }
 
 private:
     const Vec<std::string>& lines;
@@ -854,6 +838,64 @@ void assignUpperCase(const Word& word, std::string& text) {
     }
 }
 
+// The non-gap characters of a row text.
+unsigned long countLetters(const Word& text) {
+    // Every row of a large alignment passes here. Counted in stretches of 255 characters into a
+    // one-byte count, the compiler tests many characters per instruction; a wide count per
+    // character costs ten times as much.
+    unsigned long gaps = 0;
+    std::string::size_type i = 0;
+    while (i < text.size) {
+        const std::string::size_type end = std::min<std::string::size_type>(i + 255, text.size);
+        unsigned char stretch = 0;
+        for (; i < end; ++i) stretch += isGapChar(text.begin[i]);
+        gaps += stretch;
+    }
+    return text.size - gaps;
+}
+
+// The numbers of an "s" line and the letters of its text.
+struct RowFields {
+    long start;
+    long size;
+    long srcSize;
+    unsigned long letters;
+};
+
+std::string numberFault(const char* field, const Word& word, long& value) {
+    if (parseLong(word.str(), value)) return std::string();
+    return std::string(field) + " \"" + word.str() + "\" is not a whole number";
+}
+
+// Why the numbers or the strand of a seven-word "s" line cannot be taken; empty when they can.
+// Positions are ints, so every position of the row (start + size, or + letters where the text
+// holds more) and the source size must fit one; the row must also lie inside its source, or
+// turning it onto the other strand would give it a negative start.
+std::string rowFault(const Word* words, RowFields& row) {
+    std::string fault = numberFault("start", words[2], row.start);
+    if (fault.empty()) fault = numberFault("size", words[3], row.size);
+    if (fault.empty()) fault = numberFault("srcSize", words[5], row.srcSize);
+    if (!fault.empty()) return fault;
+    const std::string strand = words[4].str();
+    if (strand != "+" && strand != "-") return "strand \"" + strand + "\" is neither + nor -";
+    if (row.start < 0) return "start " + std::to_string(row.start) + " is negative";
+    if (row.size < 0) return "size " + std::to_string(row.size) + " is negative";
+    if (row.srcSize < 1) return "srcSize " + std::to_string(row.srcSize) + " is below 1";
+    const long extent = std::max(row.size, static_cast<long>(row.letters));
+    const std::string extentText =
+        (row.size >= extent ? " + size " : " + letters ") + std::to_string(extent);
+    const std::string beyondInt =
+        " beyond " + std::to_string(INT_MAX) + ", the largest position the tool can hold";
+    if (row.start > INT_MAX) return "start " + std::to_string(row.start) + " is" + beyondInt;
+    if (extent > INT_MAX - row.start)
+        return "start " + std::to_string(row.start) + extentText + " reaches" + beyondInt;
+    if (row.srcSize > INT_MAX) return "srcSize " + std::to_string(row.srcSize) + " is" + beyondInt;
+    if (row.start + extent > row.srcSize)
+        return "start " + std::to_string(row.start) + extentText + " reaches beyond srcSize " +
+               std::to_string(row.srcSize);
+    return std::string();
+}
+
 // Column ranges [first, second) at which the guide row has residues.
 void residueRuns(const std::string& guide, std::vector<std::pair<size_t, size_t> >& runs) {
     runs.clear();
@@ -893,6 +935,55 @@ bool startsAscend(const MAFAlignment& maf) {
 
 }  // namespace
 
+// While a MAF text is streamed at verbosity above 0, the messages of the reading loop are held
+// back: the line count comes first, and it is known only at the end of the text. A fatal error
+// on the way reads the rest of the text to count it, then shows everything.
+struct MAFAlignment::PendingOutput {
+    std::ostringstream text;
+    std::function<unsigned long()> countLines;
+};
+
+std::ostream& MAFAlignment::out() const {
+    if (pending) return pending->text;
+    return *messages;
+}
+
+void MAFAlignment::writePendingOutput(bool countLines) const {
+    if (!pending) return;
+    if (countLines) *messages << "#  Read " << pending->countLines() << " lines" << std::endl;
+    *messages << pending->text.str() << std::flush;
+}
+
+void MAFAlignment::failRead(const std::string& message) const {
+    writePendingOutput(true);
+    ERROR(message);
+}
+
+namespace {
+
+[[noreturn]] void failInInput(const std::string& input, unsigned long line,
+                              const std::string& what) {
+    if (line == 0) ERROR("Error in alignment file " << input << ": " << what);
+    ERROR("Error in alignment file " << input << ", line " << line << ": " << what);
+}
+
+}  // namespace
+
+void MAFAlignment::failAt(unsigned long line, const std::string& what) const {
+    writePendingOutput(true);
+    failInInput(inputName, line, what);
+}
+
+// Counting the rest of the text could run out of memory again: the held messages go out alone.
+void MAFAlignment::failOutOfMemory() const {
+    writePendingOutput(false);
+    failInInput(inputName, fileLine, "out of memory while reading the alignment.");
+}
+
+unsigned long MAFAlignment::rowLine(unsigned int row) const {
+    return row < rowLines.size() ? rowLines[row] : 0;
+}
+
 template <typename Lines>
 void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
                               std::vector<std::string>& spare, unsigned long pruneLimit,
@@ -900,6 +991,7 @@ void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
                               const std::set<std::string>& taboo) {
     block.setScore(0.0);
     block.setReferenceSequenceStartCol(0);
+    rowLines.clear();
     if (!lines.fetch(lineCounter)) return;
     {
         const std::string& header = lines.line();
@@ -914,22 +1006,28 @@ void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
         if (words.size() > 1) {  // a bare "a" is a header without score
             const std::vector<std::string> parts = getTokens(words[1], "=", false);
             if (parts.size() != 2)
-                failRead("Error reading MAF block: Expected line of form: a score=VALUE");
-            block.setScore(toDouble(parts[1]));
+                failAt(lines.lineNumber(),
+                       "Error reading MAF block: Expected line of form: a score=VALUE");
+            double score = 0.0;
+            if (!parseDouble(parts[1], score))
+                failAt(lines.lineNumber(), "score \"" + parts[1] + "\" is not a number");
+            block.setScore(score);
         }
     }
     ++lineCounter;
     // The seen texts matter only for pruning identical rows and for one message.
     const bool trackSeen = pruneLimit != 0 || verbose > 1;
     std::set<std::string> seen;
-    Word words[7];
+    std::string::size_type width = std::string::npos;  // columns of the block's first row
+    Word words[8];
     while (lines.fetch(lineCounter)) {
         const std::string& line = lines.line();
-        if (line.size() < 6) break;
+        if (line[0] != 's' && line.size() < 6) break;
         if (verbose > 3)
             out() << "# Working on processed line" << (lineCounter + 1) << ":" << line << std::endl;
         if (line[0] == 'a') {
             if (block.size() > 0) break;
+            width = std::string::npos;  // the rows read on belong to this header's block
             ++lineCounter;
             continue;
         }
@@ -938,12 +1036,27 @@ void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
             continue;
         }
         if (verbose > 3) out() << "# Recognized sequence entry!" << std::endl;
-        if (splitWords(line, words, 7) < 7) {
-            out() << "# Strange sequence descriptor in line" << lineCounter << ":" << line
-                  << std::endl;
-            break;
-        }
+        const unsigned long number = lines.lineNumber();
+        const unsigned int found = splitWords(line, words, 8);
+        if (found != 7)
+            failAt(number, "malformed \"s\" line: a row has 7 fields (s, name, start, size, "
+                           "strand, srcSize, text), this one " +
+                               std::string(found > 7 ? "more" : std::to_string(found)));
         const std::string name = words[1].str();
+        RowFields fields;
+        fields.letters = countLetters(words[6]);
+        const std::string fault = rowFault(words, fields);
+        if (!fault.empty()) failAt(number, "row \"" + name + "\": " + fault);
+        if (width == std::string::npos) width = words[6].size;
+        if (words[6].size != width)
+            failAt(number, "row \"" + name + "\" is " + std::to_string(words[6].size) +
+                               " columns long, the rows before it in its block " +
+                               std::to_string(width));
+        // Taken as a warning: a real alignment has such a row, and its letters are what counts.
+        if (fields.letters != static_cast<unsigned long>(fields.size))
+            std::cerr << "Warning in alignment file " << inputName << ", line " << number
+                      << ": row \"" << name << "\" has " << fields.letters
+                      << " letters, its size field says " << fields.size << std::endl;
         std::string assembly, chrom;
         const unsigned int parts = splitName(name, assembly, chrom);
         SequenceAlignment::properties_type properties;
@@ -952,13 +1065,12 @@ void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
             properties["chrom"] = chrom;
             if (!refAssembly.empty() && assembly == refAssembly) {
                 if (!refAssemblyChrom.empty() && refAssemblyChrom != chrom)
-                    failRead("The MAF blocks of the reference assembly must all correspond to the "
-                             "same chromosome!");
+                    failAt(number, "The MAF blocks of the reference assembly must all correspond "
+                                   "to the same chromosome! Row \"" + name + "\" is on " + chrom +
+                                       ", the blocks before it on " + refAssemblyChrom + ".");
                 if (refAssemblyChrom.empty()) {
                     refAssemblyChrom = chrom;
-                    refAssemblyTotLength = static_cast<int>(toLong(words[5].str()));
-                    if (refAssemblyTotLength < 1)
-                        failRead("Total length of reference assembly chromosome could not be read.");
+                    refAssemblyTotLength = static_cast<int>(fields.srcSize);
                 }
             }
         }
@@ -996,6 +1108,7 @@ void MAFAlignment::parseBlock(Lines& lines, SimpleSequenceAlignment& block,
             }
             assignUpperCase(words[6], text);
             block.addSequenceMoved(std::move(text), std::string(name), std::move(properties));
+            rowLines.push_back(number);
         }
         ++lineCounter;
     }
@@ -1035,7 +1148,8 @@ bool MAFAlignment::prepareAlignment(SequenceAlignment& block, const BEDRegions& 
     for (unsigned int i = 0; i < block.size(); ++i) {
         const std::string assembly = block.getSequenceProperty(i, "assembly");
         if (assembly.empty())
-            failRead("No assembly defined in alignment with sequence " + block.getName(i));
+            failAt(rowLine(i), "No assembly defined in alignment with sequence " +
+                                   block.getName(i) + " (a row name is assembly.chromosome)");
         std::string start = block.getSequenceProperty(i, "chromStart");
         if (start.empty()) {
             out() << "# Warning: no ChromStart property defined in sequence with name "
@@ -1046,8 +1160,8 @@ bool MAFAlignment::prepareAlignment(SequenceAlignment& block, const BEDRegions& 
         if (assembly != reference) continue;
         const std::string chrom = block.getSequenceProperty(i, "chrom");
         if (chrom.empty())
-            failRead("No chrom property defined in alignment: " + assembly + " " + chrom);
-        const long first = toLong(start);
+            failAt(rowLine(i), "No chrom property defined in alignment: " + assembly + " " + chrom);
+        const long first = ::stol(start);
         unsigned long residueCount = 0, gapCount = 0;
         block.countCharacters(residueCount, gapCount, i);
         const long last = first + static_cast<long>(residueCount) - 1;
@@ -1069,24 +1183,37 @@ void MAFAlignment::read(std::istream& in, const BEDRegions& filter) { read(in, f
 
 void MAFAlignment::read(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
                         unsigned long blockMax) {
+    fileLine = 0;
+    // Memory can run out anywhere on the way; that ends the run here (a MAF text's reader
+    // catches it itself, with its held-back messages at hand), never looks like the end of the
+    // text.
+    try {
+        readInput(in, filter, blockMin, blockMax);
+    } catch (const std::bad_alloc&) {
+        failOutOfMemory();
+    }
+    if (verbose > 0)
+        out() << "# Read " << size() << " alignment blocks with a total number of "
+              << totalLength << " columns." << std::endl;
+}
+
+void MAFAlignment::readInput(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
+                             unsigned long blockMax) {
     char first = 0;
     if (in >> first) in.unget();
     else in.clear();  // an empty text: reading finds no block and says so
     if (first == '>') {
-        if (verbose > 0) std::cout << "# Reading sequences in FASTA format...";
+        if (verbose > 0) out() << "# Reading sequences in FASTA format...";
         readFASTA(in);
     } else {
         if (first != '#' && verbose > 0)
-            std::cout << "# Warning: Expected # as first character in first line. Nonetheless, "
-                         "assuming MAF format file."
-                      << std::endl;
+            out() << "# Warning: Expected # as first character in first line. Nonetheless, "
+                     "assuming MAF format file."
+                  << std::endl;
         if (refAssembly.empty())
-            std::cout << "# No reference assembly specified before reading MAF blocks!" << std::endl;
+            out() << "# No reference assembly specified before reading MAF blocks!" << std::endl;
         readMAF(in, filter, blockMin, blockMax);
     }
-    if (verbose > 0)
-        std::cout << "# Read " << size() << " alignment blocks with a total number of "
-                  << totalLength << " columns." << std::endl;
 }
 
 void MAFAlignment::readMAF(std::istream& in) { read(in); }
@@ -1098,51 +1225,74 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter) {
 void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
                            unsigned long blockMax) {
     if (verbose > 1) {
-        std::cout << "# Reading genomic alignment in MAF format with strand mode " << strandMode
-                  << std::endl;
+        out() << "# Reading genomic alignment in MAF format with strand mode " << strandMode
+              << std::endl;
         if (!requiredAssemblies.empty()) {
-            std::cout << "# Required assemblies: ";
-            for (const std::string& name : requiredAssemblies) std::cout << name << " ";
-            std::cout << std::endl;
+            out() << "# Required assemblies: ";
+            for (const std::string& name : requiredAssemblies) out() << name << " ";
+            out() << std::endl;
         }
         if (!tabooAssemblies.empty()) {
-            std::cout << "# Ignored assemblies: ";
-            for (const std::string& name : tabooAssemblies) std::cout << name << " ";
-            std::cout << std::endl;
+            out() << "# Ignored assemblies: ";
+            for (const std::string& name : tabooAssemblies) out() << name << " ";
+            out() << std::endl;
         }
     }
     clear();
     assemblies.clear();
     totalLength = 0;
     lineCounter = 0;
+    fileLine = 0;
     refChromStarts.clear();
-    std::string reference = refAssembly;
+    StreamLines lines(in, fileLine, [this]() {
+        failAt(fileLine, "this line could not be read (out of memory or a read error), so the "
+                         "alignment was not read to its end.");
+    });
+    PendingOutput held;
+    if (verbose > 0) {
+        held.countLines = [&lines]() { return lines.drain(); };
+        pending = &held;
+    }
+    try {
+        readBlocks(lines, filter, blockMin, blockMax);
+        writePendingOutput(true);
+        pending = nullptr;
+        finishReading();
+    } catch (const std::bad_alloc&) {
+        clear();
+        shrink_to_fit();  // room for the message
+        failOutOfMemory();
+    }
+}
 
-    StreamLines lines(in);
+template <typename Lines>
+void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
+                              unsigned long blockMax) {
+    std::string reference = refAssembly;
     // One working block for the whole text: its row storage is reused from block to block, and
     // only accepted blocks are copied, once, into storage of their final size.
     SimpleSequenceAlignment block;
     std::vector<std::string> spare;
     HeapGrowth heap;
-    PendingOutput pending;
-    if (verbose > 0) {
-        pending.countLines = [&lines]() { return lines.drain(); };
-        pendingOutput = &pending;
-    }
     unsigned long blockCount = 0;
     while (lines.fetch(lineCounter)) {
-        // Anything outside a block that is not a header (comments, "i"/"e"/"q" lines) is passed.
+        // Anything outside a block that is not a header (comments, "i"/"e"/"q" lines) is passed;
+        // a row there has lost its header, and would be lost with it.
         if (!isBlockHeader(lines.line())) {
+            if (lines.line()[0] == 's')
+                failAt(lines.lineNumber(), "\"s\" line outside a block (no \"a\" line before it)");
             ++lineCounter;
             continue;
         }
+        const unsigned long header = lines.lineNumber();
         parseBlock(lines, block, spare, pruneAfter, requiredAssemblies, tabooAssemblies);
-        if (block.size() == 0) failRead("Strange: The first MAF block seems to have no sequence data!");
+        if (block.size() == 0)
+            failAt(header, "Strange: The first MAF block seems to have no sequence data!");
         if (reference.empty()) {
             reference = block.getSequenceProperty(0, "assembly");
             refAssemblyChrom = block.getSequenceProperty(0, "chrom");
             refAssemblyTotLength =
-                static_cast<int>(toLong(block.getSequenceProperty(0, "totLength")));
+                static_cast<int>(::stol(block.getSequenceProperty(0, "totLength")));
             refAssembly = reference;
             out() << "# Since no reference assembly was specified, using assembly of first found "
                      "sequence as reference assembly: "
@@ -1158,8 +1308,6 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned 
         block.releaseSequences(spare);
         heap.update();
     }
-    releasePendingOutput();
-    finishReading();
 }
 
 // Orientation, renaming, filters and storing of a block in the block range with enough rows.
@@ -1199,12 +1347,6 @@ void MAFAlignment::orientBlock(SimpleSequenceAlignment& block, const std::string
     bool reversed = false;
     if (strandMode == 1 || strandMode == -1) {
         if (isPlusStrand(block, reference) == -strandMode) {
-            // The coordinates are converted with the strict conversion: check before it ends.
-            for (unsigned int i = 0; i < block.size(); ++i)
-                for (const char* key : {"chromStart", "length", "totLength"}) {
-                    const std::string value = block.getSequenceProperty(i, key);
-                    if (!value.empty()) toLong(value);
-                }
             block.transformReverseComplement();
             reversed = true;
         }
@@ -1240,6 +1382,10 @@ void MAFAlignment::storeBlock(const SimpleSequenceAlignment& block, const std::s
     const std::vector<std::string>& texts = block.getSequences();
     static const std::string noGuide;
     const std::string& guide = refRow < block.size() ? texts[refRow] : noGuide;
+    if (refRow < block.size() && guide.find_first_not_of(GAP_CHARS) == std::string::npos)
+        failAt(rowLine(refRow), "the reference row of this block (" + reference + "." +
+                                    block.getSequenceProperty(refRow, "chrom") +
+                                    ") has only gaps: a block needs a reference letter.");
     const bool gapped = guide.find_first_of(GAP_CHARS) != std::string::npos;
     std::vector<std::pair<size_t, size_t> > runs;
     if (gapped) residueRuns(guide, runs);
@@ -1266,19 +1412,19 @@ void MAFAlignment::finishReading() {
     if (empty())
         ERROR("MAF alignment could not be read. It is either due to a wrong format or a too high "
               "value of the minimum number of sequences per alignment block (option -s).");
-    if (verbose > 1) std::cout << "# Checking if MAF blocks are properly sorted..." << std::endl;
+    if (verbose > 1) out() << "# Checking if MAF blocks are properly sorted..." << std::endl;
     bool sorted = true;
     for (size_type i = 1; i < size() && sorted; ++i)
         sorted = (*this)[i].getReferenceSequenceStartCol() >=
                  (*this)[i - 1].getReferenceSequenceStartCol();
     if (!sorted) {
-        std::cout << "# MAF blocks are not sorted in order of start residue indices of reference "
+        out() << "# MAF blocks are not sorted in order of start residue indices of reference "
                      "sequence. Starting to sort ... "
                   << std::endl;
         if (verbose > 1) {
             for (const SimpleSequenceAlignment& block : *this)
-                std::cout << block.getReferenceSequenceStartCol() << " ";
-            std::cout << std::endl;
+                out() << block.getReferenceSequenceStartCol() << " ";
+            out() << std::endl;
         }
         std::stable_sort(begin(), end(),
                          [](const SimpleSequenceAlignment& a, const SimpleSequenceAlignment& b) {
@@ -1288,37 +1434,38 @@ void MAFAlignment::finishReading() {
     }
     if (!startsAscend(*this)) {
         const unsigned long removed = removeDuplicateStartIdBlocks();
-        std::cout << "# Removed " << removed << " MAF blocks because of identical start indices."
+        out() << "# Removed " << removed << " MAF blocks because of identical start indices."
                   << std::endl;
     }
     ERROR_IF(!startsAscend(*this), "There are MAF blocks that start with the same nucleotide "
                                    "index for the reference sequence.");
-    if (verbose > 1) std::cout << "# Starting updateAssemblyRowIdMaps..." << std::endl;
+    if (verbose > 1) out() << "# Starting updateAssemblyRowIdMaps..." << std::endl;
     updateAssemblyRowIdMaps();
-    if (verbose > 1) std::cout << "# Removing gaps of reference assembly ..." << std::endl;
+    if (verbose > 1) out() << "# Removing gaps of reference assembly ..." << std::endl;
     for (const SimpleSequenceAlignment& block : *this)
         ERROR_IF(block.getLength() == 0, "Internal error in reading readMAF: MAF Block without "
                                          "reference sequence found.");
-    if (verbose > 1) std::cout << "# Pruning overlapping MAF blocks..." << std::endl;
+    if (verbose > 1) out() << "# Pruning overlapping MAF blocks..." << std::endl;
     const unsigned long pruned = pruneOverlapping();
-    if (verbose > 1) std::cout << "# Pruned " << pruned << " overlapping MAF blocks." << std::endl;
+    if (verbose > 1) out() << "# Pruned " << pruned << " overlapping MAF blocks." << std::endl;
     for (const SimpleSequenceAlignment& block : *this)
         ERROR_IF(block.getLength() == 0,
                  "Internal error in reading readMAF after pruning overlapping MAF blocks: MAF "
                  "Block without reference sequence found.");
     updateTotalLength();
     if (verbose > 1) {
-        std::cout << "# Generating internal alignment indices..." << std::endl;
-        std::cout << "# Starting updateColumnIds..." << std::endl;
+        out() << "# Generating internal alignment indices..." << std::endl;
+        out() << "# Starting updateColumnIds..." << std::endl;
     }
     updateColumnIds();
-    if (verbose > 1) std::cout << "# Starting updateChromStarts..." << std::endl;
+    if (verbose > 1) out() << "# Starting updateChromStarts..." << std::endl;
     updateChromStarts();
-    if (verbose > 0) std::cout << "# Finished readMaf" << std::endl;
+    if (verbose > 0) out() << "# Finished readMaf" << std::endl;
 }
 
 void MAFAlignment::readFASTA(std::istream& in) {
     clear();
+    rowLines.clear();
     assemblies.clear();
     refChromStarts.clear();
     SimpleSequenceAlignment block;

@@ -31,6 +31,8 @@ public:
     // Neighbouring block pairs whose reference intervals overlap.
     virtual unsigned long countOverlapping() const;
     virtual void append(const MAFAlignment& other);
+    // Moves every row start by offset. An offset that would move a block before position 0 or
+    // its end past the largest int position ends the process, leaving the starts unchanged.
     virtual void addChromStartOffset(int offset, const std::string& assembly);
     virtual void collapseAssembly(const std::string& assembly);
     // Sum over the blocks of rows x length.
@@ -48,6 +50,8 @@ public:
     virtual unsigned long pruneOverlapping();
     // FASTA (first non-blank character '>') or MAF. Blocks are numbered from 1 in input order; a
     // block is processed when its number is > blockMin and, unless blockMax is 0, <= blockMax.
+    // Corrupt MAF input, and running out of memory or a failing stream while reading, end the
+    // process with a message naming the input and the line (counted from 1, empty lines too).
     virtual void read(std::istream& in);
     virtual void read(std::istream& in, const BEDRegions& filter);
     virtual void read(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
@@ -108,6 +112,11 @@ public:
     virtual int getRefAssemblyEnd() const;
     virtual int getTotalLength() const;
     virtual const std::string& getRefAssembly() const;
+    // The input's name in messages ("input" until set).
+    virtual void setInputName(const std::string& name);
+    // Where the alignment's messages go (standard output until set); the stream must outlive
+    // their writing.
+    virtual void setMessageStream(std::ostream& os);
     virtual void setPruneAfter(unsigned long n);
     virtual void setRefAssembly(const std::string& assembly);
     virtual void setRemovePropertiesMode(bool mode);
@@ -158,6 +167,15 @@ public:
     int getVerbose() const { return verbose; }
 
 private:
+    // Messages held back while a MAF text is read, and how to count its lines (.cpp).
+    struct PendingOutput;
+
+    // read() without its closing message.
+    void readInput(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
+                   unsigned long blockMax);
+    template <typename Lines>
+    void readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
+                    unsigned long blockMax);
     // Fills the empty block; row texts take their storage from spare when it has some.
     template <typename Lines>
     void parseBlock(Lines& lines, SimpleSequenceAlignment& block, std::vector<std::string>& spare,
@@ -171,6 +189,18 @@ private:
     // True when block starts at position on the reference; else block is the last one starting
     // before it (-1 when none does).
     bool findReferenceBlock(int position, int& block) const;
+    // The message stream, or the held-back text while a MAF text is read.
+    std::ostream& out() const;
+    // Writes the held-back messages to the message stream, after the line count when
+    // countLines (reading the rest of the text to count it).
+    void writePendingOutput(bool countLines) const;
+    // Ends the process after the held-back messages: the message alone, or one that names the
+    // input and, unless it is 0, the line.
+    [[noreturn]] void failRead(const std::string& message) const;
+    [[noreturn]] void failAt(unsigned long line, const std::string& what) const;
+    [[noreturn]] void failOutOfMemory() const;
+    // The input line of a block's row while it is read; 0 when not known.
+    unsigned long rowLine(unsigned int row) const;
 
     int strandMode;
     unsigned long lineCounter;
@@ -191,4 +221,9 @@ private:
     bool shuffleMode;
     std::set<std::string> tabooAssemblies;
     int verbose;
+    std::string inputName;
+    std::ostream* messages;
+    PendingOutput* pending;      // set while a MAF text is read at verbosity above 0
+    unsigned long fileLine;      // the line of the input being read, counted from 1
+    std::vector<unsigned long> rowLines;  // the input line of each row of the block being read
 };

@@ -143,6 +143,7 @@ int ZentrikMain::run() {
         if (!mafFile.isOpen()) failUnreadableAlignment(mafFileName);
         std::cout << "# Reading " << argv[1] << std::endl;
         readingTimer.start();
+        maf.setInputName(mafFileName);
         maf.read(mafFile, filter1.isDefined() ? filter1 : noFilter, blockMin, blockMax);
         readingTimer.stop();
     }
@@ -441,6 +442,7 @@ void ZentrikMain::readSecondAlignment(MAFAlignment& first, MAFAlignment& second,
         std::cout << "# Starting to read second alignment " << maf2FileName << " ... "
                   << std::endl;
         const BEDRegions noFilter;
+        second.setInputName(maf2FileName);
         second.read(mafFile, filter2.isDefined() ? filter2 : noFilter, blockMin2, blockMax2);
     }
     std::cout << "# Successfully read second alignment with " << second.size()

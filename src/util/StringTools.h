@@ -23,6 +23,16 @@ std::vector<std::string> getTokens(const std::string& text, const std::string& d
 // Whitespace-separated words.
 std::vector<std::string> getTokens(const std::string& text);
 
+// The tool's one rule for numbers in text: the whole text is the number, as a stream reads it,
+// with nothing before or after it ("12x", "12 " and " 12" are refused). Integers may be written
+// with a zero fraction or an exponent ("3.0", "1e3") and must lie in their type's range. These
+// forms answer whether the text is such a number and leave the message to the caller.
+bool parseInt(const std::string& text, int& value);
+bool parseLong(const std::string& text, long& value);
+bool parseULong(const std::string& text, unsigned long& value);
+bool parseDouble(const std::string& text, double& value);
+
+// The same rule; a refused text ends the process with a message on standard error.
 int stoi(const std::string& text);
 long stol(const std::string& text);
 unsigned long stoul(const std::string& text);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <new>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -250,6 +252,32 @@ TEST(MAFAlignment, AppendAndShiftStarts) {
     EXPECT_EQ(first.getRefChromStarts().size(), 5u);
 }
 
+TEST(MAFAlignment, ShiftReachesTheLargestPosition) {
+    MAFAlignment maf;
+    build(maf, plainBlocks({5}, INT_MAX - 20));  // mm8 starts 7 behind hg18
+    maf.addChromStartOffset(8, "hg18");           // mm8 then ends at INT_MAX
+    EXPECT_EQ(maf.getChromStarts()[0], (Vec<int>{INT_MAX - 12, INT_MAX - 5}));
+    maf.addChromStartOffset(-(INT_MAX - 12), "hg18");
+    EXPECT_EQ(maf.getChromStarts()[0], (Vec<int>{0, 7}));
+}
+
+TEST(MAFAlignmentDeathTest, ShiftPastThePositionRangeIsRefused) {
+    struct Case { int offset; std::string message; } cases[] = {
+        {9, "the block at 2147483634 would end past position 2147483647"},  // one past
+        {INT_MAX, "the block at 2147483627 would end past position 2147483647"},
+        {-(INT_MAX - 20) - 1, "the block at 2147483627 would start before position 0"},
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        build(maf, plainBlocks({5}, INT_MAX - 20));
+        maf.setInputName("second.maf");
+        EXPECT_EXIT(maf.addChromStartOffset(c.offset, "hg18"), ::testing::ExitedWithCode(1),
+                    "^Positions of alignment second.maf cannot be shifted by " +
+                        std::to_string(c.offset) + ": " + c.message)
+            << c.offset;
+    }
+}
+
 TEST(MAFAlignment, ExtractReferenceSequence) {
     MAFAlignment maf;
     build(maf, {{{"hg18 100", "ACGTA"}, {"mm8 1", "TTTTT"}}, {{"hg18 105", "GGC"}}});
@@ -367,7 +395,7 @@ std::vector<int> refStarts(const MAFAlignment& maf) {
 TEST(MAFAlignmentRead, StrandModesOrientReferenceRows) {
     const std::string text = "##maf version=1\na score=1\n" +
                              row("hg18.chr1", 10, 5, '-', 100, "ACgTA") +
-                             row("mm8.chr2", 20, 5, '+', 200, "AC-TA") + "\na score=2\n" +
+                             row("mm8.chr2", 20, 4, '+', 200, "AC-TA") + "\na score=2\n" +
                              row("hg18.chr1", 50, 4, '+', 100, "GGCA") +
                              row("mm8.chr2", 30, 4, '+', 200, "GGCA");
     struct Case {
@@ -391,7 +419,7 @@ TEST(MAFAlignmentRead, StrandModesOrientReferenceRows) {
     MAFAlignment turned;
     turned.setRefAssembly("hg18");
     readText(turned, text);
-    EXPECT_EQ(turned.getChromStart(1, "mm8"), 175);  // the other rows turn with it
+    EXPECT_EQ(turned.getChromStart(1, "mm8"), 176);  // the other rows turn with it
     EXPECT_EQ(turned.getRefAssemblyChrom(), "chr1");
     EXPECT_EQ(turned.getRefAssemblyTotLength(), 100);
 }
@@ -458,25 +486,12 @@ TEST(MAFAlignmentRead, ReferenceGapsAreRemoved) {
     MAFAlignment maf;
     maf.setRefAssembly("hg18");
     readText(maf, "##maf version=1\na score=1\n" + row("hg18.chr1", 100, 4, '+', 900, "ac-gT") +
-                      row("mm8.chr2", 7, 5, '+', 900, "ACTG-") + row("rn4.chr3", 7, 5, '+', 900, "AC"));
-    EXPECT_EQ(maf[0].getSequences(), (std::vector<std::string>{"ACGT", "ACG-", "AC"}));
+                      row("mm8.chr2", 7, 4, '+', 900, "ACTG-") +
+                      row("rn4.chr3", 7, 4, '+', 900, "AC-GG"));
+    EXPECT_EQ(maf[0].getSequences(), (std::vector<std::string>{"ACGT", "ACG-", "ACGG"}));
     EXPECT_EQ(maf.getTotalLength(), 4);
     EXPECT_EQ(maf.getAssemblyPosition(2, "hg18"), 102);
     EXPECT_EQ(maf[0].getNames(), (std::vector<std::string>{"hg18 100", "mm8 7", "rn4 7"}));
-}
-
-TEST(MAFAlignmentRead, SixWordSequenceLineEndsTheBlock) {
-    MAFAlignment maf;
-    maf.setRefAssembly("hg18");
-    const std::string text = "##maf version=1\na score=3\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT") +
-                             row("mm8.chr2", 10, 4, '+', 100, "ACGT") +
-                             "s rn4.chr3 10 4 + 100\n" + row("dog.chr4", 1, 4, '+', 100, "ACGT");
-    testing::internal::CaptureStdout();
-    readText(maf, text);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "# Strange sequence descriptor in line4:s rn4.chr3 10 4 + 100\n");
-    ASSERT_EQ(maf.size(), 1u);
-    EXPECT_EQ(maf[0].size(), 2u);  // the row after it is a stray line outside any block
 }
 
 TEST(MAFAlignmentRead, PruneAfterDropsRepeatedTexts) {
@@ -549,7 +564,7 @@ TEST(MAFAlignmentReadDeathTest, MalformedHeadersAndBlocks) {
         {block(2, 10) + "a score=2\n" + row("hg18.chr2", 20, 4, '+', 100, "ACGT"),
          "The MAF blocks of the reference assembly must all correspond to the same chromosome!"},
         {"a score=2\n" + row("hg18.chr1", 20, 4, '+', 0, "ACGT"),
-         "Total length of reference assembly chromosome could not be read."},
+         "line 3: row \"hg18.chr1\": srcSize 0 is below 1"},
     };
     for (const Case& c : cases) {
         MAFAlignment maf;
@@ -558,6 +573,147 @@ TEST(MAFAlignmentReadDeathTest, MalformedHeadersAndBlocks) {
                     c.message)
             << c.text;
     }
+}
+
+// Every fault names the file and the line as it stands in the file, empty lines counted.
+TEST(MAFAlignmentReadDeathTest, CorruptRowsAreRefusedWithFileAndLine) {
+    const std::string head =
+        "##maf version=1\n\na score=1\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT");
+    const std::string big = "2147483647";
+    struct Case { std::string rows, message; } cases[] = {
+        {"s mm8.chr2 10 4 + 100\n", "line 5: malformed \"s\" line: a row has 7 fields"},  // cut
+        {"s mm8.ch\n", "line 5: malformed \"s\" line: .*this one 2"},  // cut inside the name
+        {"s mm8.chr2 10 4 + 100 ACGT x\n", "line 5: malformed .*this one more"},
+        {row("mm8.chr2", 10, 3, '+', 100, "ACG"),
+         "line 5: row \"mm8.chr2\" is 3 columns long, the rows before it in its block 4"},
+        {"s mm8.chr2 10 4 + 100 ACGTA\n", "line 5: row \"mm8.chr2\" is 5 columns long"},
+        {"s mm8.chr2 12x 4 + 100 ACGT\n",
+         "line 5: row \"mm8.chr2\": start \"12x\" is not a whole number"},
+        {"s mm8.chr2 10 4k + 100 ACGT\n", "row \"mm8.chr2\": size \"4k\" is not a whole number"},
+        {"s mm8.chr2 10 4 + 100abc ACGT\n", "srcSize \"100abc\" is not a whole number"},
+        {"s mm8.chr2 10 4 ? 100 ACGT\n",
+         "line 5: row \"mm8.chr2\": strand \"\\?\" is neither \\+ nor -"},
+        {"s mm8.chr2 -1 4 + 100 ACGT\n", "start -1 is negative"},
+        {"s mm8.chr2 10 -4 + 100 ACGT\n", "size -4 is negative"},
+        {"s mm8.chr2 0 0 + 0 ----\n", "srcSize 0 is below 1"},
+        {"s mm8.chr2 2147483620 28 + " + big + " ACGT\n",
+         "start 2147483620 \\+ size 28 reaches beyond 2147483647, the largest position"},
+        {"s mm8.chr2 2147483644 4 + " + big + " ACGT\n",
+         "start 2147483644 \\+ size 4 reaches beyond 2147483647"},  // one past the last position
+        {"s mm8.chr2 9223372036854775807 4 + 100 ACGT\n",
+         "start 9223372036854775807 is beyond 2147483647"},
+        {"s mm8.chr2 10 4 + 3000000000 ACGT\n", "srcSize 3000000000 is beyond 2147483647"},
+        {"s mm8.chr2 97 4 + 100 ACGT\n", "start 97 \\+ size 4 reaches beyond srcSize 100"},
+        {"s mm8.chr2 97 2 + 100 ACGT\n", "start 97 \\+ letters 4 reaches beyond srcSize 100"},
+        {"\n#x\n" + row("mm8.chr2", 10, 4, '+', 100, "ACGT"),
+         "line 7: \"s\" line outside a block"},  // the comment line ended the block
+        {"a score=1x\n" + row("hg18.chr1", 20, 4, '+', 100, "ACGT"),
+         "line 5: score \"1x\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        maf.setRefAssembly("hg18");
+        maf.setInputName("in.maf");
+        EXPECT_EXIT(readText(maf, head + c.rows), ::testing::ExitedWithCode(1),
+                    "^Error in alignment file in.maf, .*" + c.message)
+            << c.rows;
+    }
+    // The second alignment of a run also names the file it came from.
+    MAFAlignment gapsOnly;
+    gapsOnly.setRefAssembly("hg18");
+    gapsOnly.setInputName("second.maf");
+    EXPECT_EXIT(readText(gapsOnly, "a score=1\n" + row("mm8.chr2", 10, 4, '+', 100, "ACGT") +
+                                       row("hg18.chr1", 10, 0, '+', 100, "----")),
+                ::testing::ExitedWithCode(1),
+                "^Error in alignment file second.maf, line 3: the reference row of this block "
+                "\\(hg18.chr1\\) has only gaps");
+}
+
+TEST(MAFAlignmentRead, RowsWithinTheLimitsAreRead) {
+    const std::string big = "2147483647";
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    // The last position an int holds, a row of size 0 and a start at 0.
+    readText(maf, "a score=1\n" + row("hg18.chr1", 2147483643, 4, '+', 2147483647, "ACGT") +
+                      "s mm8.chr2 0 0 + 1 ----\ns rn4.chr3 0 3 - 3 AC.T\n");
+    ASSERT_EQ(maf.size(), 1u);
+    EXPECT_EQ(maf.getRefAssemblyEnd(), 2147483647);
+    EXPECT_EQ(maf.getAssemblyPosition(3, "hg18"), 2147483646);
+    EXPECT_EQ(maf.getChromStart(0, "rn4"), 0);
+}
+
+TEST(MAFAlignmentRead, SizeFieldThatDisagreesWithTheLettersIsAWarning) {
+    MAFAlignment maf;
+    maf.setRefAssembly("hg18");
+    maf.setInputName("in.maf");
+    testing::internal::CaptureStderr();
+    readText(maf, "a score=1\n" + row("hg18.chr1", 10, 4, '+', 100, "ACGT") +
+                      row("mm8.chr2", 10, 5, '+', 100, "AC-T"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Warning in alignment file in.maf, line 3: row \"mm8.chr2\" has 3 letters, its size "
+              "field says 5\n");
+    ASSERT_EQ(maf.size(), 1u);
+    EXPECT_EQ(maf[0].size(), 2u);
+}
+
+namespace {
+
+// A stream whose buffer gives out, one character at a time, the first limit characters of a
+// text and then fails as an allocation inside the stream would.
+class ExhaustedBuffer : public std::streambuf {
+public:
+    ExhaustedBuffer(const std::string& text, size_t limit) : text(text), limit(limit), at(0) {}
+
+protected:
+    int_type underflow() override {
+        if (at >= limit) throw std::bad_alloc();
+        if (at >= text.size()) return traits_type::eof();
+        current = text[at++];
+        setg(&current, &current, &current + 1);
+        return traits_type::to_int_type(current);
+    }
+
+private:
+    std::string text;
+    size_t limit;
+    size_t at;
+    char current = 0;
+};
+
+}  // namespace
+
+// Memory running out inside a line once ended the reading as if the text had ended there.
+TEST(MAFAlignmentReadDeathTest, RunningOutOfMemoryIsNoEndOfInput) {
+    const std::string text = "##maf version=1\n" + block(2, 10) + "\n" + block(2, 20);
+    const size_t limit = text.find("mm8.chr2", text.find("a score", 20));  // in line 8
+    struct Case { bool throwing; std::string message; } cases[] = {
+        {false, "line 8: this line could not be read \\(out of memory or a read error\\)"},
+        {true, "line 8: out of memory while reading the alignment"},  // the stream rethrows
+    };
+    for (const Case& c : cases) {
+        ExhaustedBuffer buffer(text, limit);
+        std::istream in(&buffer);
+        if (c.throwing) in.exceptions(std::ios::badbit);
+        MAFAlignment maf;
+        maf.setRefAssembly("hg18");
+        maf.setVerbose(0);
+        maf.setInputName("in.maf");
+        EXPECT_EXIT(maf.read(in, BEDRegions(), 0, 0), ::testing::ExitedWithCode(1),
+                    "^Error in alignment file in.maf, " + c.message);
+    }
+}
+
+TEST(MAFAlignmentRead, MessagesGoToTheGivenStream) {
+    MAFAlignment maf;
+    std::ostringstream messages;
+    maf.setMessageStream(messages);
+    testing::internal::CaptureStdout();
+    readText(maf, "##maf version=1\n\n" + block(2, 10) + "\n", 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(messages.str().rfind("# No reference assembly specified before reading MAF blocks!\n"
+                                   "#  Read 4 lines\n",
+                                   0),
+              0u);
 }
 
 TEST(MAFAlignmentRead, CarriageReturnsReadLikeLineFeeds) {
@@ -662,13 +818,18 @@ TEST(MAFAlignmentRealData, ReadingChecksOfTheDataFolder) {
         int columns;
     } cases[] = {
         {"biopython/ucsc_mm9_chr10.maf", "mm9", 6, 21, 1877},
-        {"biopython/ucsc_mm9_chr10_bad.maf.gz", "mm9", 6, 21, 1877},  // one block on "-"
+        // One block on "-", and a size field of 319 for 219 letters: a warning only.
+        {"biopython/ucsc_mm9_chr10_bad.maf.gz", "mm9", 6, 21, 1877},
         {"biopython/ucsc_mm9_chr10_big.maf.gz", "mm9", 10, 582, 51911},  // no "#" line first
         {"phast_chr22/chr22.14500000-15500000.maf.gz", "hg17", 3, 850, 157607},  // overlaps
         {"phast_chr22/chr22.14500000-15500000.maf.gz", "hg17", 2, 1413, 218310},  // a duplicate
         {"ztritici/Ztritici_IPO323.chr_21.maf.gz", "Ztritici_IPO323", 6, 588, 113992},
         {"bx-python/test_hg18.maf", "", 10, 2, 137},  // the reference from the first row
         {"bx-python/mm10_chr12_lessspe.maf", "mm10", 6, 5, 96},
+        {"bx-python/test_hg18.maf", "hg18", 10, 2, 144},
+        {"bx-python/mm8_chr7_tiny.maf", "mm8", 6, 6, 561},
+        {"bx-python/dcking_ghp074.maf", "mm8", 6, 5, 527},
+        {"biopython/ucsc_mm9_chr10.maf", "mm9", 10, 10, 820},
     };
     int checked = 0;
     for (const Case& c : cases) {
@@ -720,8 +881,10 @@ TEST(MAFAlignmentRealData, BedFilterKeepsOverlappingBlocks) {
 TEST(MAFAlignmentRealDataDeathTest, RowsWithoutAssemblyEndTheRun) {
     if (!haveFile("biopython/ucsc_test.maf")) GTEST_SKIP() << "no ucsc_test alignment in " << DATA;
     MAFAlignment maf;
+    maf.setInputName("ucsc_test.maf");
     EXPECT_EXIT(readFile(maf, "biopython/ucsc_test.maf", "", 5), ::testing::ExitedWithCode(1),
-                "No assembly defined in alignment with sequence baboon");
+                "Error in alignment file ucsc_test.maf, line 11: No assembly defined in alignment "
+                "with sequence baboon");
 }
 
 // ---------------------------------------------------------------- shuffles

@@ -30,20 +30,55 @@ TEST(StringTools, LineReadersKeepCarriageReturnsAndDropEmptyLines) {
     EXPECT_EQ(getLines(longLine).front().size(), 100000u);
 }
 
-TEST(StringTools, StrictConversionsAcceptNumbersWithTrailingText) {
-    EXPECT_EQ(::stoi("7x"), 7);
-    EXPECT_EQ(::stoi(" 42"), 42);
+TEST(StringTools, StrictConversionsAcceptWholeNumbers) {
+    EXPECT_EQ(::stoi("42"), 42);
     EXPECT_EQ(::stoi("-5"), -5);
+    EXPECT_EQ(::stoi("+5"), 5);
     EXPECT_EQ(::stoi("3.0"), 3);
     EXPECT_EQ(::stoi("1e3"), 1000);
     EXPECT_EQ(::stoi("2147483647"), INT_MAX);
     EXPECT_EQ(::stoi("-2147483648"), INT_MIN);
     EXPECT_EQ(::stol("9000000000"), 9000000000L);
     EXPECT_EQ(::stol("-12"), -12L);
+    EXPECT_EQ(::stol("999999999999999999"), 999999999999999999L);  // the longest plain form
+    EXPECT_EQ(::stol("-9223372036854775808"), LONG_MIN);
     EXPECT_EQ(::stoul("18446744073709551615"), ULONG_MAX);
     EXPECT_EQ(::stoul("0"), 0UL);
-    EXPECT_EQ(::stod("2.5abc"), 2.5);
+    EXPECT_EQ(::stod("2.5"), 2.5);
     EXPECT_EQ(::stod("-1e-3"), -0.001);
+}
+
+// The non-fatal forms follow the same rule: a number with anything before or after it is none.
+TEST(StringTools, ParseFormsRefuseTrailingAndLeadingText) {
+    struct Case { std::string text; bool isInt, isLong, isULong, isDouble; } cases[] = {
+        {"12", true, true, true, true},
+        {"12x", false, false, false, false},  // ::stoi once read this as 12
+        {"12 ", false, false, false, false},
+        {" 12", false, false, false, false},
+        {"12\r", false, false, false, false},  // a carriage return left on a line
+        {"1.5", false, false, false, true},
+        {"2.5abc", false, false, false, false},
+        {"-1", true, true, false, true},
+        {"3000000000", false, true, true, true},
+        {"1e3", true, true, true, true},
+        {"0x10", false, false, false, false},
+        {"", false, false, false, false},
+        {"-", false, false, false, false},
+        {"nan", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        int i = 0;
+        long l = 0;
+        unsigned long u = 0;
+        double d = 0;
+        EXPECT_EQ(parseInt(c.text, i), c.isInt) << '"' << c.text << '"';
+        EXPECT_EQ(parseLong(c.text, l), c.isLong) << '"' << c.text << '"';
+        EXPECT_EQ(parseULong(c.text, u), c.isULong) << '"' << c.text << '"';
+        EXPECT_EQ(parseDouble(c.text, d), c.isDouble) << '"' << c.text << '"';
+    }
+    long value = 0;
+    EXPECT_TRUE(parseLong("-2147483649", value));
+    EXPECT_EQ(value, -2147483649L);
 }
 
 TEST(StringToolsDeathTest, StrictConversionsRejectWithTheirMessages) {
@@ -65,6 +100,11 @@ TEST(StringToolsDeathTest, StrictConversionsRejectWithTheirMessages) {
         {"-1", toULong, "\"-1\" is no long integer!!\nWrong format"},
         {"18446744073709551616", toULong, "is no long integer!!\nWrong format"},
         {"many", toULong, "\"many\" is no long integer!!\nLong expected"},
+        {"7x", toInt, "\"7x\" is no integer!!\nWrong format"},
+        {" 42", toInt, "\" 42\" is no integer!!\nInteger expected"},
+        {"12 ", toLong, "\"12 \" is no long integer!!\nWrong format"},
+        {"5k", toULong, "\"5k\" is no long integer!!\nWrong format"},
+        {"2.5abc", toDouble, "\"2.5abc\" is no double!!\nWrong format"},
         {"abc", toDouble, "\"abc\" is no double!!\nWrong format"},
         {"1e999", toDouble, "\"1e999\" is no double!!\nWrong format"},
     };
