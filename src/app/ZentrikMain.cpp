@@ -28,6 +28,10 @@
 
 namespace {
 
+// While appended, the second alignment's positions lie at least this far behind the first's last
+// position, so every one of them is at least this large.
+const long SECOND_ALIGNMENT_GAP = 10000;
+
 // ln P of every stem through one of the finder's P-value operations; see addPValue.
 void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
                    int stopOffset, double (CorrelationFinder::*logPValue)(const Stem&) const) {
@@ -314,7 +318,7 @@ int ZentrikMain::run() {
         std::cout << "# " << "Filtering such that only cross-correlations remain... ";
         Vec<Correlation> cross;
         for (const Correlation& c : correlations) {
-            if (c.getStart() < lengths.genomeOffset && c.getStop() > 9999) {
+            if (c.getStart() < lengths.genomeOffset && c.getStop() >= SECOND_ALIGNMENT_GAP) {
                 cross.push_back(c);
                 cross.back().setStop(c.getStop() - lengths.genomeOffset);
             }
@@ -463,8 +467,14 @@ void ZentrikMain::readSecondAlignment(MAFAlignment& first, MAFAlignment& second,
     }
     assemblyLengths2 = second.countAssembliesHashLengths();
     const int lastBlock = static_cast<int>(first.size()) - 1;
-    lengths.genomeOffset = first.getChromStart(lastBlock, refAssembly) +
-                           static_cast<int>(first[lastBlock].getLength()) + 10000;
+    // Summed in long: near the top of the int range the sum itself would overflow.
+    const long offset = static_cast<long>(first.getChromStart(lastBlock, refAssembly)) +
+                        static_cast<long>(first[lastBlock].getLength()) + SECOND_ALIGNMENT_GAP;
+    ERROR_IF(offset > INT_MAX, "Positions of alignment " << maf2FileName
+                                   << " cannot be placed behind those of " << mafFileName
+                                   << ": they would lie past position " << INT_MAX
+                                   << ", the largest the tool can hold.");
+    lengths.genomeOffset = static_cast<int>(offset);
     std::cout << "# Debug info: alignment offset 2: " << lengths.genomeOffset << std::endl;
     if (lengths.genomeOffset > 0) {
         if (verbose > 1)

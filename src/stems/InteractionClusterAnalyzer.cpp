@@ -199,7 +199,7 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
 }
 
 bool InteractionClusterAnalyzer::stemInvariantsOk(const Vec<Stem>& stems, bool reverse) {
-    std::map<int, long> lengthSums;
+    std::map<long, long> lengthSums;
     for (const Stem& stem : stems) lengthSums[stem.getInvariant(reverse)] += stem.getLength();
     for (const auto& entry : lengthSums) {
         if (entry.second >= 1) return true;

@@ -60,7 +60,10 @@ std::pair<int, int> Stem::involvedStrands(const Vec<int>& v) const {
 
 int Stem::size() const { return length; }
 
-int Stem::getInvariant(bool reverse) const { return reverse ? start + stop : stop - start; }
+// In long: two positions near the top of the int range add up past it.
+long Stem::getInvariant(bool reverse) const {
+    return reverse ? static_cast<long>(start) + stop : static_cast<long>(stop) - start;
+}
 
 int Stem::getStart() const { return start; }
 

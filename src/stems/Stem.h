@@ -26,7 +26,7 @@ public:
     virtual std::pair<int, int> involvedStrands(const Vec<int>& v) const;
     virtual int size() const;
     // start + stop stays constant along a regular stem, stop - start along a forward one.
-    virtual int getInvariant(bool reverse) const;
+    virtual long getInvariant(bool reverse) const;
     virtual int getStart() const;
     virtual int getStop() const;
     virtual int getLength() const;

@@ -42,6 +42,12 @@ TEST(Stem, GeometryPredicates) {
     EXPECT_FALSE(stem.isSimilar(Stem(14, 50, 1), 3));
 }
 
+TEST(Stem, InvariantOfPositionsNearTheIntLimitDoesNotOverflow) {
+    const Stem stem(2147475731, 2147475786, 2);
+    EXPECT_EQ(stem.getInvariant(true), 4294951517L);
+    EXPECT_EQ(stem.getInvariant(false), 55L);
+}
+
 TEST(Stem, ClearEmptiesEverything) {
     Stem stem(1, 9, 2, -1.0);
     stem.setSequence1("AC");
