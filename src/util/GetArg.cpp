@@ -69,28 +69,36 @@ void getArg(const char* name, std::string& value, int argc, char** argv,
     value = result;
 }
 
-void getArg(const char* name, int& value, int argc, char** argv, int defaultValue) {
+namespace {
+
+// The strict conversion's own message names only the text: a line naming the option comes first,
+// so that a user with many options sees which one to mend.
+template <typename T>
+void readNumber(const char* name, T& value, int argc, char** argv, T defaultValue,
+                bool (*parses)(const std::string&, T&), T (*convert)(const std::string&)) {
     value = defaultValue;
     std::string text;
     getArg(name, text, argc, argv, "");
-    if (!text.empty()) value = ::stoi(text);
+    if (text.empty()) return;
+    if (!parses(text, value)) std::cerr << "Malformed value of option -" << name << ":" << std::endl;
+    value = convert(text);
+}
+
+}  // namespace
+
+void getArg(const char* name, int& value, int argc, char** argv, int defaultValue) {
+    readNumber<int>(name, value, argc, argv, defaultValue, parseInt, ::stoi);
 }
 
 void getArg(const char* name, unsigned long& value, int argc, char** argv,
             unsigned long defaultValue) {
-    value = defaultValue;
-    std::string text;
-    getArg(name, text, argc, argv, "");
-    if (!text.empty()) value = ::stoul(text);
+    readNumber<unsigned long>(name, value, argc, argv, defaultValue, parseULong, ::stoul);
 }
 
 void getArg(const char* name, double& value, int argc, char** argv, double defaultValue) {
-    value = defaultValue;
-    std::string text;
-    getArg(name, text, argc, argv, "");
-    if (!text.empty()) value = ::stod(text);
+    readNumber<double>(name, value, argc, argv, defaultValue, parseDouble, ::stod);
     // Every range check is a comparison, which a value that is no number would pass.
-    ERROR_IF(std::isnan(value), "Option -" << name << " needs a number, not \"" << text << "\"!");
+    ERROR_IF(std::isnan(value), "Option -" << name << " needs a number, not \"" << value << "\"!");
 }
 
 void getArg(const char* name, bool& value, int argc, char** argv) {
