@@ -110,7 +110,7 @@ bool strandSelected(const std::string& strand, int strandMode) {
 
 }  // namespace
 
-bool BEDRegions::read(std::istream& in, int strandMode) {
+bool BEDRegions::read(std::istream& in, int strandMode, const std::string& name) {
     regions.clear();
     const std::vector<std::string> lines = getLines(in);
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -124,8 +124,11 @@ bool BEDRegions::read(std::istream& in, int strandMode) {
             continue;
         }
         if (tokens.size() >= 6 && !strandSelected(tokens[5], strandMode)) continue;
-        const int lower = ::stoi(tokens[1]);
-        const int upper = ::stoi(tokens[2]);
+        int lower = 0, upper = 0;
+        ERROR_IF(!parseInt(tokens[1], lower) || !parseInt(tokens[2], upper),
+                 "Error in BED file " << name << ", line " << i + 1 << ": start \"" << tokens[1]
+                                      << "\" and end \"" << tokens[2]
+                                      << "\" must be whole numbers up to 2147483647.");
         regions[tokens[0]].add(lower, upper);
     }
     return true;
@@ -178,7 +181,7 @@ void readFilterFile(BEDRegions& filter, const std::string& fileName,
     {
         InputFile file(fileName);
         ERROR_IF(!file.isOpen(), "Error opening BED format file: " << fileName);
-        filter.read(file, 2);
+        filter.read(file, 2, fileName);
     }
     ERROR_IF(refAssembly.empty(),
              "If BED filter is specified with -b, the reference assembly (example: hg18) has to "
@@ -186,7 +189,9 @@ void readFilterFile(BEDRegions& filter, const std::string& fileName,
     filter.setAssembly(refAssembly);
     std::cout << "# " << "Reading BED Format data finished." << std::endl;
     if (verbose > 1) std::cout << "# " << std::endl << filter << std::endl;
-    ERROR_IF(!filter.isDefined(), "Internal error: Filter data does not validate!");
+    ERROR_IF(!filter.isDefined(), "Error in BED file " << fileName
+                                      << ": no interval read; every line needs a chromosome, a "
+                                         "start and an end, separated by blanks or tabs.");
 }
 
 void writePadded(const BEDRegions& filter, int number) {

@@ -58,7 +58,8 @@ public:
     // Replaces the regions by the data lines of in (the assembly is kept). Lines of six or more
     // columns are selected by their strand column: strandMode 2 and 0 take every line, 1 only
     // "+" or "1", -1 only "-" or "-1". Positions are stored as they stand (no BED conversion).
-    bool read(std::istream& in, int strandMode);
+    // name is the file's name in the messages that refuse a malformed start or end.
+    bool read(std::istream& in, int strandMode, const std::string& name = "BED input");
     // Per chromosome prefix + name + " : " + summed interval lengths, then prefix + "Total: " +
     // their sum, which is returned (64 bits: a whole genome exceeds the int range).
     long writeLengthCounts(std::ostream& os, const std::string& prefix) const;

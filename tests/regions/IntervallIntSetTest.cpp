@@ -179,7 +179,10 @@ TEST(BEDRegions, OverlapNeedsASharedPositionOnTheChromosome) {
 }
 
 TEST(BEDRegionsDeathTest, ReadRejectsBadNumbersAndStrandModes) {
-    EXPECT_EXIT(readBed("chr1 1.5 20\n"), ::testing::ExitedWithCode(1), "Wrong format");
+    EXPECT_EXIT(readBed("chr1 1.5 20\n"), ::testing::ExitedWithCode(1),
+                "line 1: start \"1.5\" and end \"20\" must be whole numbers");
+    EXPECT_EXIT(readBed("chr1 10 3000000000\n"), ::testing::ExitedWithCode(1),
+                "must be whole numbers up to 2147483647");
     EXPECT_EXIT(readBed("c 1 1 a 0 +\n", 3), ::testing::ExitedWithCode(1),
                 "Internal error in BEDRegions.read: Unknown strand mode!");
 }
@@ -233,7 +236,7 @@ TEST(BEDRegionsDeathTest, HookEndsOnUnusableFilters) {
                 "If BED filter is specified with -b, the reference assembly \\(example: hg18\\) "
                 "has to be specified with option -a");
     EXPECT_EXIT(readFilterRegions(f1, f2, empty, "", "hg18", 0, 1), ::testing::ExitedWithCode(1),
-                "Internal error: Filter data does not validate!");
+                "no interval read");
     std::remove(empty.c_str());
     std::remove(good.c_str());
 }
