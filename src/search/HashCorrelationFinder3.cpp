@@ -570,6 +570,14 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     for (char x : {'A', 'C', 'G', 'T'})
         exactLetters[static_cast<unsigned char>(x)] =
             tables->getLetterCode(static_cast<unsigned char>(x)) >= 0;
+    // Whether the tables index A, C, G and T each under its own letter only.
+    exactLetterMap = true;
+    for (char x : {'A', 'C', 'G', 'T'}) {
+        const int code = tables->getLetterCode(static_cast<unsigned char>(x));
+        for (int y = 0; y < 256 && code >= 0; ++y)
+            if (tables->mapsTo(static_cast<unsigned char>(y), code) != (y == x))
+                exactLetterMap = false;
+    }
     do {
         ++searchPassCount;
         repeatPass = searchPassCount > 1;
@@ -750,6 +758,7 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
         pattern = meetPattern(survivorCache, survivorKey);
     }
     if (pattern && pattern->ready) {  // kept only from a complete search
+        askedEveryRow = pattern->askedEveryRow;
         partnersFromSurvivors(c, b, *pattern, partners);
         return true;
     }
@@ -763,6 +772,7 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
         pattern->ids.swap(survivors);
         pattern->ids.shrink_to_fit();
         pattern->ready = true;
+        pattern->askedEveryRow = askedEveryRow;
     }
     collectSurvivors = nullptr;
     return survivorsComplete;
@@ -903,6 +913,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     int rowsBlock = -1;  // the block whose common rows with the query's block are in rows
     RowPairs rows{0, 0};
     survivorsComplete = true;
+    askedEveryRow = asksEveryRow(queue, layout, slice.size());
     for (size_t k = firstTest; k < lastTest; ++k) {
         const int p = candidates[k];
         if (k + ahead < lastTest) fetchColumn(candidates[k + ahead], fetchBlock);
@@ -1257,6 +1268,17 @@ bool HashCorrelationFinder3::neighborRules(After after, Before before, bool& hel
     return !secondPasses;
 }
 
+bool HashCorrelationFinder3::asksEveryRow(const Vec<RankedSolution7>& queue, const Layout& layout,
+                                          size_t sliceRows) {
+    const size_t rows = layout.names.size();
+    if (sliceRows != rows || layout.refRow < 0) return false;
+    askedRows.assign(rows, 0);
+    askedRows[static_cast<size_t>(layout.refRow)] = 1;  // a condition of every set
+    for (const RankedSolution7& entry : queue)
+        askedRows[entry.first] = askedRows[entry.second] = 1;
+    return std::find(askedRows.begin(), askedRows.end(), 0) == askedRows.end();
+}
+
 bool HashCorrelationFinder3::isExactColumn(int c, int b) const {
     if (!layouts[blockLayout[b]].exactSearch) return false;
     const char* column = columnIn(b, c);
@@ -1294,19 +1316,27 @@ void HashCorrelationFinder3::findStoredBelow(int c, int b, const std::string& sl
     lookups.clear();
     // foundInFull is kept only where the tables hold c, so that the partner's search met it.
     const bool exact = !foundInFull.empty() && tables->indexesColumn(c);
+    // Where c's search asked for a letter in every row and the tables map letters one to one,
+    // each partner shows c's complement in each of c's assemblies: one in a layout of as many
+    // rows as c's holds no other assembly, and needs no reading.
+    const bool unread = exact && exactLetterMap && askedEveryRow && isExactColumn(c, b);
+    const size_t rows = blockRows[b];
     KnownRows known;
     int block = 0, fetchBlock = 0;
     // The partners' columns lie anywhere in the alignment: each is fetched a few ahead.
     const size_t ahead = 8;
     auto fetch = [&](size_t k) {
-        if (exact && k < below && foundInFull[partners[k]])
+        if (exact && !unread && k < below && foundInFull[partners[k]])
             __builtin_prefetch(columnAt(partners[k], fetchBlock));
     };
     for (size_t k = 0; k < ahead; ++k) fetch(k);
     for (size_t k = 0; k < below; ++k) {
         const int p = partners[k];
         fetch(k + ahead);
-        if (exact && foundInFull[p]) {
+        if (unread && foundInFull[p]) {
+            if (colStarts[block + 1] <= p) block = blockFrom(block, p);
+            storedBelow[k] = blockRows[block] == rows;
+        } else if (exact && foundInFull[p]) {
             const char* column = columnAt(p, block);  // moves block on: read it after
             if (showsComplement(column, blockLayout[block], slice, blockLayout[b], known))
                 storedBelow[k] = 1;

@@ -321,6 +321,11 @@ private:
     std::array<bool, 256> exactLetters{};  // A, C, G, T where the tables index them
     Vec<unsigned char> storedBelow;
     Vec<size_t> lookups;  // the partners whose runs are read
+    bool exactLetterMap = false;  // the tables index A, C, G, T each under its own letter only
+    // The last complete search of run() asked for a letter in every row of its column.
+    bool askedEveryRow = false;
+    Vec<unsigned char> askedRows;
+    bool asksEveryRow(const Vec<RankedSolution7>& queue, const Layout& layout, size_t sliceRows);
     // Columns of the same letters in blocks of the same layout have the same candidates, and
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
     // pattern met again, run() keeps the candidates that passed them (survivors), so later
@@ -328,6 +333,7 @@ private:
     struct Survivors {
         unsigned int seen = 0;
         bool ready = false;
+        bool askedEveryRow = false;  // the search that kept them, see asksEveryRow
         Vec<int> ids;
     };
     std::unordered_map<std::string, Survivors> survivorCache;

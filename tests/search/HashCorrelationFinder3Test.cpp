@@ -35,8 +35,9 @@ struct Search {
         init(testAssemblies(blocks), ambiguityMode);
     }
     void init(const std::set<std::string>& names, int ambiguityMode,
-              const std::string& reference = "hg18") {
+              const std::string& reference = "hg18", double pairFraction = 1.0) {
         tables.setAmbiguityMode(ambiguityMode);
+        tables.setAssemblyPairFraction(pairFraction);
         tables.setMAF(&maf);
         tables.setVerbose(0);
         tables.createSearchHashTable(&maf, names, reference);
@@ -661,8 +662,11 @@ TEST(HashCorrelationFinder3, EachPairIsStoredOnceWhicheverSideFindsIt) {
         PairMode mode;
         unsigned long searchMax;
         int split;
+        double pairFraction = 1.0;
     } cases[] = {
         {"layouts", &clean, 1, {false, 0}, 1000000, 0},
+        // Tables for some assembly pairs only: a search does not ask every row.
+        {"part of the tables", &gapped, 1, {false, 0}, 1000000, 0, 0.4},
         {"gaps and changed letters", &gapped, 1, {false, 0}, 1000000, 0},
         {"G-U pairs", &gapped, 2, {false, 0}, 1000000, 0},
         {"anti-neighbours", &gapped, 1, {false, 2}, 1000000, 0},
@@ -672,9 +676,9 @@ TEST(HashCorrelationFinder3, EachPairIsStoredOnceWhicheverSideFindsIt) {
         {"colliding keys", &collisions, 1, {false, 0}, 1000000, 0},
     };
     auto search = [&](const std::vector<TestBlock>& blocks, int ambiguity, PairMode mode,
-                      unsigned long searchMax, int split, Search& s) {
+                      unsigned long searchMax, int split, Search& s, double pairFraction = 1.0) {
         buildTestAlignment(s.maf, blocks);
-        s.init(testAssemblies(blocks), ambiguity);
+        s.init(testAssemblies(blocks), ambiguity, "hg18", pairFraction);
         s.finder->setComplementMode(!mode.matching);
         s.finder->setReverseMode(!mode.matching);
         s.finder->setCheckAntiNeighborMode(mode.anti);
@@ -683,8 +687,8 @@ TEST(HashCorrelationFinder3, EachPairIsStoredOnceWhicheverSideFindsIt) {
     };
     for (const auto& k : cases) {
         Search quiet, both;
-        search(*k.blocks, k.ambiguity, k.mode, k.searchMax, k.split, quiet);
-        search(*k.blocks, k.ambiguity, k.mode, k.searchMax, k.split, both);
+        search(*k.blocks, k.ambiguity, k.mode, k.searchMax, k.split, quiet, k.pairFraction);
+        search(*k.blocks, k.ambiguity, k.mode, k.searchMax, k.split, both, k.pairFraction);
         quiet.run();
         both.runCaptured(5);
         size_t pairs = 0, oneSided = 0;
@@ -703,7 +707,9 @@ TEST(HashCorrelationFinder3, EachPairIsStoredOnceWhicheverSideFindsIt) {
             pairs += found.size();
         }
         EXPECT_GT(pairs, 100u) << k.what;
-        if (k.blocks != &clean) EXPECT_GT(oneSided, 0u) << k.what;
+        if (k.blocks != &clean || k.pairFraction < 1.0) {
+            EXPECT_GT(oneSided, 0u) << k.what;
+        }
     }
     // Several passes under a memory limit give the results of one pass, whose bins are those
     // held against both sides above.
