@@ -312,19 +312,23 @@ private:
     int testHigh = INT_MAX;
     bool repeatPass = false;  // a pass after the first: the column messages are written already
     // Per column of the running pass: complement mode, its search complete, its partners above it
-    // in its own packed run, and an exact column (isExactColumn). A later column c that finds
-    // such a column p, in a block of the same layout and with the exact complement of p's
-    // letters, is then among p's partners: p's search asked for c's letters in every row it
-    // read, and the pair test, the neighbour tests, the distance, the column split and the
-    // pass bounds treat (p, c) as (c, p). So c is in p's run and is not looked up there.
+    // in its own packed run, and an exact column (isExactColumn). A later column c that the
+    // tables index and that finds such a column p, in a block of the same assemblies (in any
+    // row order) and with the exact complement of p's letters, is then among p's partners: p's
+    // search asked for c's letters in every row it read, and the pair test, the neighbour
+    // tests, the distance, the column split and the pass bounds treat (p, c) as (c, p). So c
+    // is in p's run and is not looked up there.
     std::vector<bool> foundInFull;
     std::array<bool, 256> exactLetters{};  // A, C, G, T where the tables index them
     Vec<unsigned char> storedBelow;
     Vec<size_t> lookups;  // the partners whose runs are read
     bool exactLetterMap = false;  // the tables index A, C, G, T each under its own letter only
-    // The last complete search of run() asked for a letter in every row of its column.
+    // The last complete search of run() asked for a letter in every row of its column: each of
+    // its partners then shows that letter's byte for each of its assemblies where the tables
+    // map letters one to one (exactLetterMap).
     bool askedEveryRow = false;
-    Vec<unsigned char> askedRows;
+    Vec<unsigned char> askedRows;  // working space of asksEveryRow
+    // Whether the sets of queue (a search of a column of layout, sliceRows rows) ask every row.
     bool asksEveryRow(const Vec<RankedSolution7>& queue, const Layout& layout, size_t sliceRows);
     // Columns of the same letters in blocks of the same layout have the same candidates, and
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
