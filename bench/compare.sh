@@ -99,6 +99,7 @@ for name in $workloads; do
         done
         k=$((k + 1))
     done
+    rm -f "$work/expected" "$work/got"
     bcpu=$(sort -n "$work/$name.base.runs" | head -n 1 | awk '{ print $1 }')
     ncpu=$(sort -n "$work/$name.new.runs" | head -n 1 | awk '{ print $1 }')
     brss=$(sort -k2,2n "$work/$name.base.runs" | tail -n 1 | awk '{ print $2 }')
