@@ -196,6 +196,8 @@ void MAFSearchTables3::createSearchHashTable(const MAFAlignment* alignment,
     const size_t tripleCount = static_cast<size_t>(triples.size() * assemblyPairFraction);
     const int rangeMin = std::max(0, searchRangeMin);
     const int rangeMax = std::min(searchRangeMax, alignment->getTotalLength());
+    indexedBegin = rangeMin;
+    indexedEnd = rangeMax;
     std::map<std::string, std::string> rowCache;
     std::vector<bool> conserved;
     if (tripleCount > 0) conserved = findConservedColumns(*alignment, assemblies);

@@ -97,6 +97,8 @@ public:
     // set under an integer slot then holds exactly the variable columns in which each of the
     // three assemblies shows a character that maps to its letter, one condition per assembly.
     bool hasUnambiguousKeys() const { return unambiguousKeys; }
+    // Whether the last build indexed column (0-based): its sets hold no column outside its range.
+    bool indexesColumn(int column) const { return column >= indexedBegin && column < indexedEnd; }
     // Memory of the tables' packed sets: data bytes plus restart entries.
     size_t computeTableBytes() const;
 
@@ -127,4 +129,6 @@ private:
     Vec<const SortedCompressedSequence2*> slotSets;  // in key order
     std::set<std::string> tripleNames;
     bool unambiguousKeys;
+    int indexedBegin = 0;  // the column range of the last build, end excluded
+    int indexedEnd = 0;
 };

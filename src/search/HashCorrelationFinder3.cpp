@@ -331,6 +331,9 @@ int HashCorrelationFinder3::findLayout(const std::vector<std::string>& names) co
             layout.pairKind[static_cast<size_t>(i) * n + j] = kind;
         }
     }
+    layout.exactSearch = sameReference && layout.refRow >= 0 && tables->hasUnambiguousKeys() &&
+                         layout.rowOf.size() == names.size() &&
+                         std::find(layout.ids.begin(), layout.ids.end(), -1) == layout.ids.end();
     int id = static_cast<int>(layouts.size());
     layouts.push_back(layout);
     layoutIds.emplace(names, id);
@@ -559,6 +562,22 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     // error of a matching search in reverse mode, come from each column's own test.
     const bool cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
     releasePatternCaches();
+    // Matching pairs are not found alike from both sides (a G in the first column asks for an
+    // A or G in the second, an A for an A or C).
+    const bool exactPairs = once && complementMode;
+    foundInFull.assign(exactPairs ? static_cast<size_t>(maf->getTotalLength()) : 0, false);
+    exactLetters.fill(false);
+    for (char x : {'A', 'C', 'G', 'T'})
+        exactLetters[static_cast<unsigned char>(x)] =
+            tables->getLetterCode(static_cast<unsigned char>(x)) >= 0;
+    // Whether the tables index A, C, G and T each under its own letter only.
+    exactLetterMap = true;
+    for (char x : {'A', 'C', 'G', 'T'}) {
+        const int code = tables->getLetterCode(static_cast<unsigned char>(x));
+        for (int y = 0; y < 256 && code >= 0; ++y)
+            if (tables->mapsTo(static_cast<unsigned char>(y), code) != (y == x))
+                exactLetterMap = false;
+    }
     do {
         ++searchPassCount;
         repeatPass = searchPassCount > 1;
@@ -577,6 +596,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             if (verbose > 2)
                 std::cout << "# Searching MAF block with assembly hash "
                           << maf->getAlignmentAssembliesHash(b) << std::endl;
+            if (exactPairs) foundInFull[c] = false;
             if (!takeQueryColumn(c, b, slice, seen)) continue;
             // Pairs of c whose lower column lies below countedBelow were tested, and counted, in
             // an earlier pass: below the bound that pass had when it searched c.
@@ -591,7 +611,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                     countedBelow = std::max(countedBelow, passes[j][earlier[j]].second);
                 }
             }
-            searchPattern(slice, blockLayout[b], c, b, cacheSurvivors, false, queue, partners);
+            const bool complete =
+                searchPattern(slice, blockLayout[b], c, b, cacheSurvivors, false, queue, partners);
             size_t newPairs = partners.size();
             if (countedBelow != INT_MIN)
                 newPairs = static_cast<size_t>(std::count_if(
@@ -612,23 +633,18 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             // as it is unless an earlier search of the same columns filled it.
             const bool ownRun = once && resultBins->count(static_cast<size_t>(c)) == 0;
             forward.clear();
-            // The partners below c look c up in their own packed runs, one random bin each:
-            // their bins and then the heads of their runs are loaded a few lookups ahead.
             const size_t below =
                 once ? static_cast<size_t>(std::lower_bound(partners.begin(), partners.end(), c) -
                                            partners.begin())
                      : 0;
-            for (size_t k = 0; k < std::min<size_t>(below, 8); ++k)
-                resultBins->prefetchBin(partners[k]);
+            findStoredBelow(c, b, slice, partners, below);
             for (size_t k = 0; k < partners.size(); ++k) {
                 const int p = partners[k];
-                if (k + 8 < below) resultBins->prefetchBin(partners[k + 8]);
-                if (k + 4 < below) resultBins->prefetchRun(partners[k + 4]);
                 if (p == c) continue;
                 if (!clusterFilter.isActive()) {
                     if (ownRun && p > c)
                         forward.push_back(p);
-                    else if (!(once && p < c && resultBins->inRun(p, c)))
+                    else if (!(k < below && storedBelow[k]))
                         storePair(c, p);
                 } else {
                     if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
@@ -639,6 +655,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 ++blockMatchCounts[blockOf(p)];
             }
             if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
+            if (exactPairs && complete && ownRun) foundInFull[c] = isExactColumn(c, b);
             if (streaming && resultBins->heldBytes() > resultMemoryLimit && bound > passBegin + 1) {
                 // The bins beyond c are still empty.
                 bound = cutResults(passBegin, std::min(bound, c + 1));
@@ -721,7 +738,7 @@ void HashCorrelationFinder3::searchMafColumn(const std::string& slice,
     searchColumn(slice, layouts[layout], c, queue, partners);
 }
 
-void HashCorrelationFinder3::searchPattern(const std::string& slice, int layout, int c, int b,
+bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout, int c, int b,
                                            bool cache, bool otherRows,
                                            Vec<RankedSolution7>& queue, Vec<int>& partners) {
     Survivors* pattern = nullptr;
@@ -740,9 +757,10 @@ void HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
         survivorKey.append(columnIn(b, c), blockRows[b]);
         pattern = meetPattern(survivorCache, survivorKey);
     }
-    if (pattern && pattern->ready) {
+    if (pattern && pattern->ready) {  // kept only from a complete search
+        askedEveryRow = pattern->askedEveryRow;
         partnersFromSurvivors(c, b, *pattern, partners);
-        return;
+        return true;
     }
     // From its second column on, a pattern's survivors are worth keeping.
     Vec<int> survivors;
@@ -754,8 +772,10 @@ void HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
         pattern->ids.swap(survivors);
         pattern->ids.shrink_to_fit();
         pattern->ready = true;
+        pattern->askedEveryRow = askedEveryRow;
     }
     collectSurvivors = nullptr;
+    return survivorsComplete;
 }
 
 void HashCorrelationFinder3::releasePatternCaches() {
@@ -893,6 +913,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     int rowsBlock = -1;  // the block whose common rows with the query's block are in rows
     RowPairs rows{0, 0};
     survivorsComplete = true;
+    askedEveryRow = asksEveryRow(queue, layout, slice.size());
     for (size_t k = firstTest; k < lastTest; ++k) {
         const int p = candidates[k];
         if (k + ahead < lastTest) fetchColumn(candidates[k + ahead], fetchBlock);
@@ -1245,6 +1266,94 @@ bool HashCorrelationFinder3::neighborRules(After after, Before before, bool& hel
     if (checkAntiNeighborMode == 1 && !firstPasses) return true;
     const bool secondPasses = matching ? after(PARTNER_BEFORE) : before(PARTNER_BEFORE);
     return !secondPasses;
+}
+
+bool HashCorrelationFinder3::asksEveryRow(const Vec<RankedSolution7>& queue, const Layout& layout,
+                                          size_t sliceRows) {
+    const size_t rows = layout.names.size();
+    if (sliceRows != rows || layout.refRow < 0) return false;
+    askedRows.assign(rows, 0);
+    askedRows[static_cast<size_t>(layout.refRow)] = 1;  // a condition of every set
+    for (const RankedSolution7& entry : queue)
+        askedRows[entry.first] = askedRows[entry.second] = 1;
+    return std::find(askedRows.begin(), askedRows.end(), 0) == askedRows.end();
+}
+
+bool HashCorrelationFinder3::isExactColumn(int c, int b) const {
+    if (!layouts[blockLayout[b]].exactSearch) return false;
+    const char* column = columnIn(b, c);
+    for (unsigned int r = 0; r < blockRows[b]; ++r)
+        if (!exactLetters[static_cast<unsigned char>(column[r])]) return false;
+    return true;
+}
+
+bool HashCorrelationFinder3::showsComplement(const char* column, int layout,
+                                             const std::string& slice, int sliceLayout,
+                                             KnownRows& known) const {
+    if (layout == sliceLayout)
+        return slice.size() >= layouts[layout].names.size() &&
+               std::equal(column, column + layouts[layout].names.size(), slice.begin());
+    if (layout != known.layout) {
+        // Rows in another order: the same assemblies, each paired with its own.
+        known.layout = layout;
+        const RowPairs& rows = findCommonRows(layout, sliceLayout);
+        known.rows = rows.count == layouts[layout].names.size() &&
+                             rows.count == layouts[sliceLayout].names.size()
+                         ? &rows
+                         : nullptr;
+    }
+    if (!known.rows) return false;
+    const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[known.rows->offset];
+    for (uint32_t k = 0; k < known.rows->count; ++k, ++pair)
+        if (pair->second >= slice.size() || column[pair->first] != slice[pair->second])
+            return false;
+    return true;
+}
+
+void HashCorrelationFinder3::findStoredBelow(int c, int b, const std::string& slice,
+                                             const Vec<int>& partners, size_t below) {
+    storedBelow.assign(below, 0);
+    lookups.clear();
+    // foundInFull is kept only where the tables hold c, so that the partner's search met it.
+    const bool exact = !foundInFull.empty() && tables->indexesColumn(c);
+    // Where c's search asked for a letter in every row and the tables map letters one to one,
+    // each partner shows c's complement in each of c's assemblies: one in a layout of as many
+    // rows as c's holds no other assembly, and needs no reading.
+    const bool unread = exact && exactLetterMap && askedEveryRow && isExactColumn(c, b);
+    const size_t rows = blockRows[b];
+    KnownRows known;
+    int block = 0, fetchBlock = 0;
+    // The partners' columns lie anywhere in the alignment: each is fetched a few ahead.
+    const size_t ahead = 8;
+    auto fetch = [&](size_t k) {
+        if (exact && !unread && k < below && foundInFull[partners[k]])
+            __builtin_prefetch(columnAt(partners[k], fetchBlock));
+    };
+    for (size_t k = 0; k < ahead; ++k) fetch(k);
+    for (size_t k = 0; k < below; ++k) {
+        const int p = partners[k];
+        fetch(k + ahead);
+        if (unread && foundInFull[p]) {
+            if (colStarts[block + 1] <= p) block = blockFrom(block, p);
+            storedBelow[k] = blockRows[block] == rows;
+        } else if (exact && foundInFull[p]) {
+            const char* column = columnAt(p, block);  // moves block on: read it after
+            if (showsComplement(column, blockLayout[block], slice, blockLayout[b], known))
+                storedBelow[k] = 1;
+        }
+        if (!storedBelow[k]) lookups.push_back(k);
+    }
+    // The others look c up in their own packed runs, one random bin each: their bins and then
+    // the heads of their runs are loaded a few lookups ahead.
+    const size_t n = lookups.size();
+    for (size_t j = 0; j < std::min<size_t>(n, 8); ++j)
+        resultBins->prefetchBin(partners[lookups[j]]);
+    for (size_t j = 0; j < n; ++j) {
+        if (j + 8 < n) resultBins->prefetchBin(partners[lookups[j + 8]]);
+        if (j + 4 < n) resultBins->prefetchRun(partners[lookups[j + 4]]);
+        const int p = partners[lookups[j]];
+        storedBelow[lookups[j]] = resultBins->inRun(p, c) ? 1 : 0;
+    }
 }
 
 void HashCorrelationFinder3::storePair(int x, int y) {

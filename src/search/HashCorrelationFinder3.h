@@ -156,6 +156,10 @@ private:
         std::vector<signed char> pairKind;  // per row pair i * n + j: PAIR_* below
         std::map<std::string, unsigned int> rowOf;  // assembly -> its last row
         std::vector<int> rowOfId;       // table assembly id -> its last row, -1 without
+        // Each row a distinct assembly of the tables, the reference among them, and the tables
+        // built for it with unambiguous keys: a search then asks, of every row it reads, for the
+        // letter its own column shows there (see foundInFull).
+        bool exactSearch = false;
     };
     enum { PAIR_NONE = 0, PAIR_INDEXED = 1, PAIR_BY_KEY = 2 };
     struct RowPairs {
@@ -241,6 +245,23 @@ private:
     bool neighborRules(After after, Before before, bool& helixFailed) const;
     enum { PARTNER_BEFORE = 1, PARTNER_AFTER = 2 };
     void storePair(int x, int y);
+    // Whether column c (of block b) shows only letters that an exact search asks for, in a
+    // layout whose searches are exact.
+    bool isExactColumn(int c, int b) const;
+    // The row pairs of a layout whose assemblies are those of the query's (null where not),
+    // for the last layout asked about.
+    struct KnownRows {
+        int layout = -1;
+        const RowPairs* rows = nullptr;
+    };
+    // Whether column (of a block of layout) shows, for each assembly, the letter slice (of a
+    // block of sliceLayout) shows for it, the two holding the same assemblies.
+    bool showsComplement(const char* column, int layout, const std::string& slice,
+                         int sliceLayout, KnownRows& known) const;
+    // For each of the first below partners of query column c (block b, slice its complemented
+    // letters), whether c is in that partner's packed run already: storedBelow[k].
+    void findStoredBelow(int c, int b, const std::string& slice, const Vec<int>& partners,
+                         size_t below);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
     // Passes the bins of columns from, ..., to - 1 through the working filter; release frees
@@ -290,6 +311,25 @@ private:
     int testLow = 0;
     int testHigh = INT_MAX;
     bool repeatPass = false;  // a pass after the first: the column messages are written already
+    // Per column of the running pass: complement mode, its search complete, its partners above it
+    // in its own packed run, and an exact column (isExactColumn). A later column c that the
+    // tables index and that finds such a column p, in a block of the same assemblies (in any
+    // row order) and with the exact complement of p's letters, is then among p's partners: p's
+    // search asked for c's letters in every row it read, and the pair test, the neighbour
+    // tests, the distance, the column split and the pass bounds treat (p, c) as (c, p). So c
+    // is in p's run and is not looked up there.
+    std::vector<bool> foundInFull;
+    std::array<bool, 256> exactLetters{};  // A, C, G, T where the tables index them
+    Vec<unsigned char> storedBelow;
+    Vec<size_t> lookups;  // the partners whose runs are read
+    bool exactLetterMap = false;  // the tables index A, C, G, T each under its own letter only
+    // The last complete search of run() asked for a letter in every row of its column: each of
+    // its partners then shows that letter's byte for each of its assemblies where the tables
+    // map letters one to one (exactLetterMap).
+    bool askedEveryRow = false;
+    Vec<unsigned char> askedRows;  // working space of asksEveryRow
+    // Whether the sets of queue (a search of a column of layout, sliceRows rows) ask every row.
+    bool asksEveryRow(const Vec<RankedSolution7>& queue, const Layout& layout, size_t sliceRows);
     // Columns of the same letters in blocks of the same layout have the same candidates, and
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
     // pattern met again, run() keeps the candidates that passed them (survivors), so later
@@ -297,6 +337,7 @@ private:
     struct Survivors {
         unsigned int seen = 0;
         bool ready = false;
+        bool askedEveryRow = false;  // the search that kept them, see asksEveryRow
         Vec<int> ids;
     };
     std::unordered_map<std::string, Survivors> survivorCache;
@@ -332,7 +373,9 @@ private:
     // the kept survivors of the pattern where cache is set and they are kept, else by
     // searchColumn, keeping them once the pattern comes back. otherRows: the slice is not the
     // column in its block's layout (a P value's slice of the assemblies two columns share).
-    void searchPattern(const std::string& slice, int layout, int c, int b, bool cache,
+    // Returns whether the partners are complete: the search was not cut off (--search-max, or
+    // no tables for its letters).
+    bool searchPattern(const std::string& slice, int layout, int c, int b, bool cache,
                        bool otherRows, Vec<RankedSolution7>& queue, Vec<int>& partners);
     // The partners of query column c, whose pattern's survivors are kept.
     void partnersFromSurvivors(int c, int b, const Survivors& pattern, Vec<int>& partners);

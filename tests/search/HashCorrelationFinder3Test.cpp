@@ -35,8 +35,9 @@ struct Search {
         init(testAssemblies(blocks), ambiguityMode);
     }
     void init(const std::set<std::string>& names, int ambiguityMode,
-              const std::string& reference = "hg18") {
+              const std::string& reference = "hg18", double pairFraction = 1.0) {
         tables.setAmbiguityMode(ambiguityMode);
+        tables.setAssemblyPairFraction(pairFraction);
         tables.setMAF(&maf);
         tables.setVerbose(0);
         tables.createSearchHashTable(&maf, names, reference);
@@ -626,4 +627,107 @@ TEST(HashCorrelationFinder3, NeighbourChecksAcrossBlockEdgesGiveTheScansResult) 
     EXPECT_GT(found[1], found[2]);
     EXPECT_GT(found[3], found[4]);
     EXPECT_GT(found[4], found[5]);
+}
+
+// A pair that both its columns find is stored once, from the lower column's search, and a
+// higher column does not look it up there where that search provably found it: same assemblies
+// (in any row order), no gaps, exact complements, the lower column searched in full. Held
+// against a search at verbosity 5, which stores every pair from each side that finds it: its
+// distinct pairs are exactly the bins of the quiet search, each once, in every case where one
+// side finds what the other does not (gaps, other layouts, G-U pairs of ambiguity mode 2,
+// --search-max, matching mode, the split), and after several passes under a memory limit.
+TEST(HashCorrelationFinder3, EachPairIsStoredOnceWhicheverSideFindsIt) {
+    Lcg rng{29};
+    const std::vector<std::vector<std::string> > layouts = {
+        {"hg18", "mm8", "panTro", "rn4", "canFam"},
+        {"hg18", "canFam", "rn4", "mm8", "panTro"},  // the same assemblies in another order
+        {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"},
+        {"hg18", "canFam", "rn4", "mm8"},
+    };
+    const std::vector<std::string> names = {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"};
+    const std::vector<TestBlock> clean =
+        patternBlocks(rng, names, layouts, 24, [](int b) { return 20 + b % 7; }, 1000000, false);
+    const std::vector<TestBlock> gapped =
+        patternBlocks(rng, names, layouts, 24, [](int b) { return 20 + b % 7; }, 15, true);
+    // Key texts that collide ("a_b" with "c", "a" with "b_c"): a set may hold another triple's
+    // columns, so neither side's search is exact.
+    const std::vector<std::string> colliding = {"hg18", "a_b", "c", "a", "b_c", "d"};
+    const std::vector<TestBlock> collisions = patternBlocks(
+        rng, colliding, {colliding, {"hg18", "c", "b_c", "a", "a_b"}}, 24,
+        [](int b) { return 20 + b % 7; }, 1000000, false);
+    const struct {
+        const char* what;
+        const std::vector<TestBlock>* blocks;
+        int ambiguity;
+        PairMode mode;
+        unsigned long searchMax;
+        int split;
+        double pairFraction = 1.0;
+    } cases[] = {
+        {"layouts", &clean, 1, {false, 0}, 1000000, 0},
+        // Tables for some assembly pairs only: a search does not ask every row.
+        {"part of the tables", &gapped, 1, {false, 0}, 1000000, 0, 0.4},
+        {"gaps and changed letters", &gapped, 1, {false, 0}, 1000000, 0},
+        {"G-U pairs", &gapped, 2, {false, 0}, 1000000, 0},
+        {"anti-neighbours", &gapped, 1, {false, 2}, 1000000, 0},
+        {"search-max", &gapped, 1, {false, 0}, 40, 0},
+        {"matching", &gapped, 1, {true, 1}, 1000000, 0},
+        {"split", &gapped, 1, {false, 0}, 1000000, 250},
+        {"colliding keys", &collisions, 1, {false, 0}, 1000000, 0},
+    };
+    auto search = [&](const std::vector<TestBlock>& blocks, int ambiguity, PairMode mode,
+                      unsigned long searchMax, int split, Search& s, double pairFraction = 1.0) {
+        buildTestAlignment(s.maf, blocks);
+        s.init(testAssemblies(blocks), ambiguity, "hg18", pairFraction);
+        s.finder->setComplementMode(!mode.matching);
+        s.finder->setReverseMode(!mode.matching);
+        s.finder->setCheckAntiNeighborMode(mode.anti);
+        s.finder->setSearchColumnMax(searchMax);
+        s.finder->setSearchColumnSplit(split);
+    };
+    for (const auto& k : cases) {
+        Search quiet, both;
+        search(*k.blocks, k.ambiguity, k.mode, k.searchMax, k.split, quiet, k.pairFraction);
+        search(*k.blocks, k.ambiguity, k.mode, k.searchMax, k.split, both, k.pairFraction);
+        quiet.run();
+        both.runCaptured(5);
+        size_t pairs = 0, oneSided = 0;
+        for (int c = 0; c < quiet.maf.getTotalLength(); ++c) {
+            Vec<int> stored, found;
+            quiet.bins.partners(static_cast<size_t>(c), stored);
+            both.bins.partners(static_cast<size_t>(c), found);
+            std::sort(stored.begin(), stored.end());
+            std::sort(found.begin(), found.end());
+            for (size_t i = 0; i < found.size(); ++i)
+                if ((i == 0 || found[i - 1] != found[i]) &&
+                    (i + 1 == found.size() || found[i + 1] != found[i]))
+                    ++oneSided;
+            found.erase(std::unique(found.begin(), found.end()), found.end());
+            EXPECT_EQ(stored, found) << k.what << " column " << c;
+            pairs += found.size();
+        }
+        EXPECT_GT(pairs, 100u) << k.what;
+        if (k.blocks != &clean || k.pairFraction < 1.0) {
+            EXPECT_GT(oneSided, 0u) << k.what;
+        }
+    }
+    // Several passes under a memory limit give the results of one pass, whose bins are those
+    // held against both sides above.
+    auto results = [&](size_t limit) {
+        Search s;
+        search(gapped, 1, PairMode{false, 0}, 40, 0, s);
+        s.finder->setReleaseBinsWithResults(true);
+        s.finder->setResultMemoryLimit(limit);
+        testing::internal::CaptureStdout();
+        s.run();
+        std::vector<std::pair<int, int> > pairs;
+        for (const Correlation& c : s.finder->getResults())
+            pairs.push_back(std::make_pair(c.getStart(), c.getStop()));
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(s.finder->getSearchPassCount() > 2, limit > 0) << limit;
+        return pairs;
+    };
+    const std::vector<std::pair<int, int> > onePass = results(0);
+    EXPECT_GT(onePass.size(), 20u);
+    for (size_t limit : {size_t(1), size_t(600)}) EXPECT_EQ(results(limit), onePass) << limit;
 }
