@@ -882,16 +882,20 @@ std::string rowFault(const Word* words, RowFields& row) {
     if (row.size < 0) return "size " + std::to_string(row.size) + " is negative";
     if (row.srcSize < 1) return "srcSize " + std::to_string(row.srcSize) + " is below 1";
     const long extent = std::max(row.size, static_cast<long>(row.letters));
-    const std::string extentText =
-        (row.size >= extent ? " + size " : " + letters ") + std::to_string(extent);
-    const std::string beyondInt =
-        " beyond " + std::to_string(INT_MAX) + ", the largest position the tool can hold";
-    if (row.start > INT_MAX) return "start " + std::to_string(row.start) + " is" + beyondInt;
+    // The texts are made only for a refused row: every row of a genome passes through here.
+    auto extentText = [&] {
+        return (row.size >= extent ? " + size " : " + letters ") + std::to_string(extent);
+    };
+    auto beyondInt = [] {
+        return " beyond " + std::to_string(INT_MAX) + ", the largest position the tool can hold";
+    };
+    if (row.start > INT_MAX) return "start " + std::to_string(row.start) + " is" + beyondInt();
     if (extent > INT_MAX - row.start)
-        return "start " + std::to_string(row.start) + extentText + " reaches" + beyondInt;
-    if (row.srcSize > INT_MAX) return "srcSize " + std::to_string(row.srcSize) + " is" + beyondInt;
+        return "start " + std::to_string(row.start) + extentText() + " reaches" + beyondInt();
+    if (row.srcSize > INT_MAX)
+        return "srcSize " + std::to_string(row.srcSize) + " is" + beyondInt();
     if (row.start + extent > row.srcSize)
-        return "start " + std::to_string(row.start) + extentText + " reaches beyond srcSize " +
+        return "start " + std::to_string(row.start) + extentText() + " reaches beyond srcSize " +
                std::to_string(row.srcSize);
     return std::string();
 }

@@ -79,9 +79,9 @@ void readNumber(const char* name, T& value, int argc, char** argv, T defaultValu
     value = defaultValue;
     std::string text;
     getArg(name, text, argc, argv, "");
-    if (text.empty()) return;
-    if (!parses(text, value)) std::cerr << "Malformed value of option -" << name << ":" << std::endl;
-    value = convert(text);
+    if (text.empty() || parses(text, value)) return;
+    std::cerr << "Malformed value of option -" << name << ":" << std::endl;
+    convert(text);  // says what is wrong with the text and ends the run
 }
 
 }  // namespace
