@@ -1269,6 +1269,65 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned 
     }
 }
 
+namespace {
+
+// What the blocks of a text hold, for the message when none of them is kept.
+struct BlockCensus {
+    unsigned long blocks = 0;
+    unsigned long blocksInRange = 0;  // of --block-min ... --block-max
+    unsigned long mostRows = 0;
+    std::map<std::string, unsigned long> assemblyBlocks;  // blocks holding each assembly
+    std::vector<std::string> names;                       // scratch, one block's assemblies
+
+    void add(const SimpleSequenceAlignment& block, bool inRange) {
+        ++blocks;
+        if (inRange) ++blocksInRange;
+        mostRows = std::max(mostRows, static_cast<unsigned long>(block.size()));
+        names.clear();
+        for (unsigned int i = 0; i < block.size(); ++i)
+            names.push_back(block.getSequenceProperty(i, "assembly"));
+        std::sort(names.begin(), names.end());
+        // A block counts once for an assembly of several rows.
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        for (const std::string& name : names) ++assemblyBlocks[name];
+    }
+
+    // Why no block is left, then what the text holds: its assemblies with their block counts,
+    // most blocks first, and the most rows of any block.
+    std::string describeNoneKept(const std::string& reference, unsigned long seqMin) const {
+        std::ostringstream text;
+        text << "no alignment block is left to search: ";
+        const auto found = assemblyBlocks.find(reference);
+        if (blocks == 0) {
+            text << "it holds no block (no line starting with \"a\"); is it in MAF format?";
+            return text.str();
+        }
+        if (blocksInRange == 0)
+            text << "none of its " << blocks << " blocks lies in the range of --block-min and "
+                 << "--block-max";
+        else if (found == assemblyBlocks.end())
+            text << "the reference assembly " << reference << " (option -a) is in none of its "
+                 << blocks << " blocks";
+        else if (mostRows < seqMin)
+            text << "its blocks hold at most " << mostRows << " rows, fewer than the " << seqMin
+                 << " that option -s asks for";
+        else
+            text << "no block that holds " << reference << " and at least " << seqMin
+                 << " rows (option -s) passes the filters (options -b, --b1, --b2)";
+        text << ". It holds " << blocks << " blocks of at most " << mostRows
+             << " rows; assemblies (blocks):";
+        std::vector<std::pair<unsigned long, std::string> > byCount;
+        for (const auto& entry : assemblyBlocks) byCount.emplace_back(entry.second, entry.first);
+        std::stable_sort(byCount.begin(), byCount.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = 0; i < byCount.size(); ++i)
+            text << (i == 0 ? " " : ", ") << byCount[i].second << " (" << byCount[i].first << ")";
+        return text.str();
+    }
+};
+
+}  // namespace
+
 template <typename Lines>
 void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
                               unsigned long blockMax) {
@@ -1278,6 +1337,7 @@ void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned l
     SimpleSequenceAlignment block;
     std::vector<std::string> spare;
     HeapGrowth heap;
+    BlockCensus census;
     unsigned long blockCount = 0;
     while (lines.fetch(lineCounter)) {
         // Anything outside a block that is not a header (comments, "i"/"e"/"q" lines) is passed;
@@ -1305,19 +1365,22 @@ void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned l
         }
         if (shuffleMode) block.randomShuffle();
         ++blockCount;
+        const bool inRange = blockCount > blockMin && (blockMax == 0 || blockCount <= blockMax);
+        census.add(block, inRange);
         // Too few rows: dropped, and reading goes on at the next block's header line.
-        if (blockCount > blockMin && (blockMax == 0 || blockCount <= blockMax) &&
-            block.size() >= seqMin)
-            processBlock(block, filter, reference);
+        if (inRange && block.size() >= seqMin) processBlock(block, filter, reference);
         block.releaseSequences(spare);
         heap.update();
     }
+    if (empty()) failAt(0, census.describeNoneKept(reference, seqMin));
 }
 
 // Orientation, renaming, filters and storing of a block in the block range with enough rows.
 void MAFAlignment::processBlock(SimpleSequenceAlignment& block, const BEDRegions& filter,
                                 const std::string& reference) {
-    orientBlock(block, reference);
+    // A block without the reference has no strand to orient by and is dropped below: no dump.
+    if (block.findSequenceByProperty("assembly", reference) < block.size())
+        orientBlock(block, reference);
     const bool passes = prepareAlignment(block, filter, reference);
     const unsigned int refRow = block.findSequenceByProperty("assembly", reference);
     if (passes && refRow < block.size()) {
@@ -1413,9 +1476,6 @@ void MAFAlignment::storeBlock(const SimpleSequenceAlignment& block, const std::s
 }
 
 void MAFAlignment::finishReading() {
-    if (empty())
-        ERROR("MAF alignment could not be read. It is either due to a wrong format or a too high "
-              "value of the minimum number of sequences per alignment block (option -s).");
     if (verbose > 1) out() << "# Checking if MAF blocks are properly sorted..." << std::endl;
     bool sorted = true;
     for (size_type i = 1; i < size() && sorted; ++i)

@@ -533,11 +533,51 @@ TEST(MAFAlignmentRead, BlockRangeCountsBlocksFromOne) {
     maf.setRefAssembly("hg18");
     readText(maf, text, 0, 1, 2);
     EXPECT_EQ(refStarts(maf), (std::vector<int>{20}));
-    MAFAlignment none;
-    none.setRefAssembly("hg18");
-    EXPECT_EXIT(readText(none, text, 0, 3, 0), ::testing::ExitedWithCode(1),
-                "MAF alignment could not be read. It is either due to a wrong format or a too high "
-                "value of the minimum number of sequences per alignment block \\(option -s\\).");
+}
+
+TEST(MAFAlignmentReadDeathTest, NoBlockLeftNamesWhatTheTextHolds) {
+    const std::string two = "##maf version=1\n" + block(3, 10) + block(2, 20);
+    const std::string holds =
+        "It holds 2 blocks of at most 3 rows; assemblies \\(blocks\\): hg18 \\(2\\), mm8 "
+        "\\(2\\), rn4 \\(1\\)\n$";
+    struct Case {
+        std::string text, reference;
+        unsigned long seqMin, blockMin;
+        std::string message;
+    } cases[] = {
+        {"##maf version=1\n", "hg18", 1, 0, "it holds no block \\(no line starting with \"a\"\\); "
+                                          "is it in MAF format\\?\n$"},
+        {two, "hg18", 1, 2, "none of its 2 blocks lies in the range of --block-min and "
+                            "--block-max\\. " + holds},
+        {two, "dm3", 1, 0, "the reference assembly dm3 \\(option -a\\) is in none of its 2 "
+                           "blocks\\. " + holds},
+        {two, "hg18", 4, 0, "its blocks hold at most 3 rows, fewer than the 4 that option -s asks "
+                            "for\\. " + holds},
+        {"##maf version=1\n" + block(3, 10) + "a score=0\n" + row("dm3.chr2", 5, 4, '+', 900, "ACGT") +
+             row("hg18.chr1", 20, 4, '+', 1000, "ACGT"),
+         "dm3", 3, 0, "no block that holds dm3 and at least 3 rows \\(option -s\\) passes"},
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        maf.setRefAssembly(c.reference);
+        maf.setSeqMin(c.seqMin);
+        maf.setInputName("x.maf");
+        EXPECT_EXIT(readText(maf, c.text, 0, c.blockMin, 0), ::testing::ExitedWithCode(1),
+                    "^Error in alignment file x.maf: no alignment block is left to search: " +
+                        c.message)
+            << c.reference << " -s " << c.seqMin;
+    }
+}
+
+TEST(MAFAlignmentRead, BlocksWithoutTheReferenceAreDroppedWithoutADump) {
+    MAFAlignment maf;
+    maf.setRefAssembly("rn4");
+    std::ostringstream messages;
+    maf.setMessageStream(messages);
+    readText(maf, "##maf version=1\n" + block(2, 10) + block(3, 20), 1);
+    EXPECT_EQ(maf.size(), 1u);
+    EXPECT_EQ(messages.str().find("No strand direction"), std::string::npos) << messages.str();
+    EXPECT_EQ(messages.str().find("Could not find"), std::string::npos) << messages.str();
 }
 
 TEST(MAFAlignmentRead, HeaderAndCommentLinesOfCommonWriters) {
