@@ -15,6 +15,8 @@
 #include <streambuf>
 #include <vector>
 
+#include <zlib.h>
+
 #include "util/Error.h"
 
 namespace {
@@ -100,6 +102,12 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+bool namesGzipFile(const std::string& path) {
+    const std::string suffix = ".gz";
+    return path.size() > suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
 // Where an output goes and how; found by inspect().
 struct Target {
     std::string file;     // the file written or replaced: path with a final link resolved
@@ -176,17 +184,20 @@ public:
             // one a plain create would give.
             if (::fchmod(fd, target.mode) != 0) failErrno();
         }
+        if (namesGzipFile(path)) startCompression();
         data.resize(WRITE_BUFFER_SIZE);
         setp(data.data(), data.data() + data.size());
     }
 
     ~OutputFileBuffer() override {
+        if (compressing) ::deflateEnd(&stream);
         if (fd >= 0) ::close(fd);
         removeTemporary();
     }
 
     void commit() {
         writeBuffered();
+        if (compressing) finishCompression();
         if (!target.inPlace && ::fsync(fd) != 0) failErrno();
         const int closing = fd;
         fd = -1;
@@ -215,14 +226,53 @@ protected:
 
 private:
     void writeBuffered() {
-        const char* next = pbase();
-        while (next < pptr()) {
-            const ssize_t written = ::write(fd, next, static_cast<size_t>(pptr() - next));
+        if (compressing)
+            deflateBuffered(Z_NO_FLUSH);
+        else
+            writeOut(pbase(), static_cast<size_t>(pptr() - pbase()));
+        setp(data.data(), data.data() + data.size());
+    }
+
+    void writeOut(const char* next, size_t count) {
+        const char* const last = next + count;
+        while (next < last) {
+            const ssize_t written = ::write(fd, next, static_cast<size_t>(last - next));
             if (written < 0 && errno == EINTR) continue;
             if (written < 0) failErrno();
             next += written;
         }
-        setp(data.data(), data.data() + data.size());
+    }
+
+    // The gzip format (a header and trailer around the deflate data), as gzip itself writes it.
+    void startCompression() {
+        std::memset(&stream, 0, sizeof stream);
+        const int gzipWindow = 15 + 16;
+        const int status = ::deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, gzipWindow,
+                                          8, Z_DEFAULT_STRATEGY);
+        if (status != Z_OK) fail("cannot start the gzip compression (out of memory)");
+        compressing = true;
+        compressed.resize(WRITE_BUFFER_SIZE);
+    }
+
+    // Compresses what is buffered and writes out what deflate gives back; Z_FINISH ends the
+    // gzip stream.
+    void deflateBuffered(int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(pbase());
+        stream.avail_in = static_cast<uInt>(pptr() - pbase());
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+            stream.avail_out = static_cast<uInt>(compressed.size());
+            status = ::deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) fail("the gzip compression failed");
+            writeOut(compressed.data(), compressed.size() - stream.avail_out);
+        } while (flush == Z_FINISH ? status != Z_STREAM_END : stream.avail_out == 0);
+    }
+
+    void finishCompression() {
+        deflateBuffered(Z_FINISH);
+        ::deflateEnd(&stream);
+        compressing = false;
     }
 
     void removeTemporary() {
@@ -249,6 +299,9 @@ private:
     int fd = -1;
     int slot = -1;
     std::vector<char> data;
+    bool compressing = false;  // the name ends in ".gz"
+    z_stream stream;
+    std::vector<char> compressed;
 };
 
 OutputFile::OutputFile(const std::string& path, const std::string& errorPrefix)

@@ -15,6 +15,7 @@ class OutputFileBuffer;
 // place. A symbolic link is followed: the file it points to is replaced and the link stays.
 // A target is refused when it is a folder, a link to a missing file, or a regular file without
 // any write permission bit (checked on the mode, since root passes every permission check).
+// A name that ends in ".gz" is written gzip-compressed.
 // Every failure ends the process through ERROR with errorPrefix + path + ": " + the reason.
 class OutputFile : public std::ostream {
 public:

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 // A fresh folder per test, removed with whatever is left in it.
@@ -74,6 +76,49 @@ TEST(OutputFile, CommitReplacesTheTargetOnlyThen) {
     out.commit();
     EXPECT_EQ(readText(target), "new table\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"result.bed"});
+}
+
+// Read back through zlib; empty when the file is no gzip file.
+std::string readGzip(const std::string& path) {
+    std::string text;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (file == nullptr) return text;
+    if (gzdirect(file)) {
+        gzclose(file);
+        return text;
+    }
+    char chunk[4096];
+    int count = 0;
+    while ((count = gzread(file, chunk, sizeof chunk)) > 0) text.append(chunk, count);
+    gzclose(file);
+    return text;
+}
+
+TEST(OutputFile, ANameEndingInGzIsWrittenCompressed) {
+    std::string big;  // past the 1 MB write buffer, so that it is compressed in several parts
+    for (int i = 0; big.size() < 3000000; ++i) big += "chr1 " + std::to_string(i * 7919) + "\n";
+    struct Case { std::string name, text; bool compressed; } cases[] = {
+        {"table.bed.gz", big, true},
+        {"short.gz", "one line\n", true},
+        {"empty.gz", "", true},
+        {"table.gz.bed", "plain\n", false},
+        {".gzip", "plain\n", false},
+    };
+    Folder folder;
+    for (const Case& c : cases) {
+        OutputFile file(folder / c.name, "Error writing result file ");
+        file << c.text;
+        file.commit();
+        if (c.compressed)
+            EXPECT_EQ(readGzip(folder / c.name), c.text) << c.name;
+        else
+            EXPECT_EQ(readText(folder / c.name), c.text) << c.name;
+    }
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{".gzip", "empty.gz", "short.gz",
+                                                        "table.bed.gz", "table.gz.bed"}));
+    struct stat info;
+    ASSERT_EQ(::stat((folder / "table.bed.gz").c_str(), &info), 0);
+    EXPECT_LT(static_cast<size_t>(info.st_size), big.size() / 3);
 }
 
 TEST(OutputFile, WithoutCommitTheTargetStaysAndTheTemporaryGoes) {
