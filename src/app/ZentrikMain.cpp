@@ -22,6 +22,7 @@
 #include "util/InputFile.h"
 #include "util/Memory.h"
 #include "util/OutputFile.h"
+#include "util/Random.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
 #include "util/Timer.h"
@@ -96,6 +97,16 @@ void checkRunFiles(const ZentrikMain& app) {
     files.check();
 }
 
+// --seed as text: every value the generator takes is a seed, so none can stand for "not given".
+void readSeed(OptionReader& reader, long& seed) {
+    std::string text;
+    reader.read("-seed", text, text);
+    if (text.empty()) return;
+    const unsigned long value = ::stoul(text);
+    ERROR_IF(value > UINT_MAX, "Seed (option --seed) must be at most " << UINT_MAX << "!");
+    seed = static_cast<long>(value);
+}
+
 [[noreturn]] void failUnreadableAlignment(const std::string& fileName) {
     ERROR("Error reading input file! " << fileName << ": " << findReadProblem(fileName));
 }
@@ -127,6 +138,7 @@ int ZentrikMain::run() {
     for (int i = 0; i < argc; ++i) out << argv[i] << " ";
     out << std::endl;
     checkRunFiles(*this);
+    seedRandomSource();
     std::unique_ptr<InteractionClusterAnalyzer> analyzer(new InteractionClusterAnalyzer());
 
     BEDRegions filter1, filter2;
@@ -501,6 +513,12 @@ void ZentrikMain::readSecondAlignment(MAFAlignment& first, MAFAlignment& second,
     }
 }
 
+void ZentrikMain::seedRandomSource() const {
+    Random& random = Random::getInstance();
+    if (randomSeed >= 0) random.seed(static_cast<unsigned int>(randomSeed));
+    if (shuffleMode != 0 && verbose > 0) std::cout << "# Seed: " << random.getSeed() << std::endl;
+}
+
 void ZentrikMain::writeStemList(const Vec<Stem>& stems, const RunLengths& lengths) const {
     std::cout << "# " << "Initial list of " << stems.size() << " found stems:" << std::endl;
     out << "Id Start Stop Length Pvalue Evalue" << std::endl;
@@ -612,7 +630,7 @@ void ZentrikMain::setDefaultValues() {
     blockMax = 0;
     blockMin2 = 0;
     blockMax2 = 0;
-    checkAntiNeighborMode = 2;  // the usage text calls 0 the default; 2 is what runs
+    checkAntiNeighborMode = 2;
     clusterFilterSizeMin = 2;
     clusterCutoff = 40.0;
     clusterFilterActive = false;
@@ -646,6 +664,7 @@ void ZentrikMain::setDefaultValues() {
     strandMode2 = 1;
     tabooAssemblies = "";
     verbose = 1;
+    randomSeed = -1;
 }
 
 void ZentrikMain::parseCommandLine() {
@@ -732,6 +751,7 @@ void ZentrikMain::readOptions(OptionReader& reader) {
     ERROR_IF(threadCount < 1, "Number of threads (option -t) must be at least 1!");
     reader.read("-taboo", tabooAssemblies, tabooAssemblies);
     reader.read("v", verbose, verbose);
+    readSeed(reader, randomSeed);
     // The opposite strand of the same alignment is searched against itself as a second alignment.
     if (oppositeMode) {
         strandMode = 1;
@@ -787,7 +807,7 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--ambiguity 1|2|3 : GU match ambiguity mode; 1: No GU matches , 2: reverse complement GU matches, 3: GU-match mode for forward matches. This option should be simplified in the future.",
         "--annotate FILENAME : count number of covarying alignment column pairs in existing regions (given in BED file format)",
         "--annotate-out FILENAME : output of count of number of covarying alignment column pairs in existing regions (given in BED file format)",
-        "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. 0: off (default); 2: most strict",
+        "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. 0: off; 2: most strict (default)",
         "-b FILTERFILE  : filter all input alignments by these regions. Must be in UCSC Genome Browser BED format.",
         "--basepairs 2|3|4 : at least this many different types of base pairs for each covarying alignment column pair.",
         "--b1 FILTERFILE  : filter first input alignment by these regions. Must be in UCSC Genome Browser BED format.",
@@ -817,12 +837,30 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--require ASSEMBLY1,ASSEMBLY2,...  : list of genome assemblies that should be required during reading of alignment. All other genome assemblies are being ignored.",
         "-s SEQMIN      : minimum number of sequences for reading of MAF file. Default: 10",
         "--same-chrom    : force to assume that for two given MAF files, the reference genome is from the same chromosomes.",
+        "--seed N       : start the random numbers of the shuffles (option --shuffle) with this seed, so that a run can be repeated. Default: drawn from the clock",
         "--stem 1|2|3|4  : minimum stem length.",
         "-t THREADS     : Maximum number of parallel threads (executable quilvenp). Value must be greater zero. ",
         "--taboo ASSEMBLY1,ASSEMBLY2,...  : Deprecated; use option --ignore instead. list of genome assemblies that should be ignored during reading of alignment.",
         "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)",
+        "--help         : write this text and end (also -h)",
+        "--version      : write the version and end (also -V)",
     };
     for (const char* line : LINES) os << line << std::endl;
+}
+
+bool ZentrikMain::writeRequestedInformation(int argc, char** argv, std::ostream& os) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-h" || word == "--help") {
+            writeUsageMessage(os);
+            return true;
+        }
+        if (word == "-V" || word == "--version") {
+            os << "quilven " << QUILVEN_VERSION << std::endl;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::set<std::string> ZentrikMain::tokenizeToSet(const std::string& text, std::string delimiters) {

@@ -66,6 +66,9 @@ public:
     static void reverseStemStops(Vec<Stem>& stems, long totalLength);
 
     static void writeUsageMessage(std::ostream& os);
+    // Writes the usage text (-h, --help) or the version line (-V, --version) when any argument
+    // asks for one, whatever else the command line holds, and returns whether it did.
+    static bool writeRequestedInformation(int argc, char** argv, std::ostream& os);
     // Tokens of text split at any of the delimiter characters, empty tokens left out.
     static std::set<std::string> tokenizeToSet(const std::string& text, std::string delimiters);
 
@@ -117,6 +120,7 @@ public:
     int getStrandMode2() const { return strandMode2; }
     const std::string& getTabooAssemblies() const { return tabooAssemblies; }
     int getVerbose() const { return verbose; }
+    long getRandomSeed() const { return randomSeed; }
 
 protected:
     // Sizes and reference names of the alignments of one run; see run().
@@ -142,6 +146,9 @@ protected:
                              RunLengths& lengths,
                              std::map<std::string, unsigned long>& assemblyLengths2);
     void writeStemList(const Vec<Stem>& stems, const RunLengths& lengths) const;
+    // Seeds the shuffles with --seed, when given, and names the seed in force at verbosity 1 and
+    // above when the run shuffles, so that the run can be repeated exactly.
+    void seedRandomSource() const;
 
     int argc;
     char** argv;
@@ -194,4 +201,5 @@ protected:
     int strandMode2;
     std::string tabooAssemblies;
     int verbose;
+    long randomSeed;  // negative: the shuffles' seed is drawn from the clock
 };

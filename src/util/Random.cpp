@@ -15,6 +15,7 @@ Random::Random() {
 }
 
 void Random::seed(unsigned int seed) {
+    currentSeed = seed;
 #if defined(__GLIBC__)
     std::memset(&state, 0, sizeof state);  // initstate_r reads it before setting it up
     initstate_r(seed, stateBuffer, sizeof stateBuffer, &state);

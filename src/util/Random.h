@@ -7,8 +7,8 @@
 #include "util/Vec.h"
 
 // The process-wide random source of the shuffles. Creating the one instance seeds the generator,
-// once per process, from the process id and the clock, so there is no fixed seed and shuffles
-// differ from run to run. The draws are those of rand() after srand() with that seed; with glibc
+// once per process, from the process id and the clock, so that shuffles differ from run to run
+// unless a seed is set; getSeed() tells the seed in force, so that any run can be repeated. The draws are those of rand() after srand() with that seed; with glibc
 // they come from the same generator run on a state of this object's own, because rand() locks
 // the process-wide state on every call, and a dinucleotide shuffle draws billions of times.
 class Random {
@@ -20,6 +20,8 @@ public:
 
     // Restarts the draws as std::srand(seed) restarts std::rand().
     void seed(unsigned int seed);
+    // The seed of the last seed(), the drawn one until a seed is set.
+    unsigned int getSeed() const { return currentSeed; }
 
     // A number 0 ... n - 1 (n > 0).
     unsigned long draw(unsigned long n) const { return static_cast<unsigned long>(next()) % n; }
@@ -34,6 +36,7 @@ public:
 private:
     Random();
     static Random* msInstance;
+    unsigned int currentSeed = 0;
 #if defined(__GLIBC__)
     int next() const {
         int32_t value;

@@ -75,6 +75,7 @@ std::map<std::string, std::string> fields(const ZentrikMain& app) {
     put("strandMode2", app.getStrandMode2());
     put("tabooAssemblies", app.getTabooAssemblies());
     put("verbose", app.getVerbose());
+    put("randomSeed", app.getRandomSeed());
     return f;
 }
 
@@ -108,6 +109,7 @@ TEST(ZentrikMain, WithoutOptionsEveryFieldHoldsItsDefault) {
         {"sameChrom", "1"}, {"seqMin", "10"}, {"globalDensity", "0"}, {"stemLengthMin", "1"},
         {"shuffleMode", "0"}, {"shuffleParameter", "0.1"}, {"stemPMax", "1"},
         {"strandMode", "1"}, {"strandMode2", "1"}, {"tabooAssemblies", ""}, {"verbose", "1"},
+        {"randomSeed", "-1"},
     };
     EXPECT_EQ(parsed({}), defaults);
 }
@@ -177,6 +179,8 @@ TEST(ZentrikMain, EveryOptionReachesItsField) {
         {{"--strand", "-1"}, {{"strandMode", "-1"}, {"strandMode2", "-1"}}},
         {{"--strand2", "1", "--strand", "-1"}, {{"strandMode", "-1"}, {"strandMode2", "1"}}},
         {{"-v", "0"}, {{"verbose", "0"}}},
+        {{"--seed", "0"}, {{"randomSeed", "0"}}},
+        {{"--seed", "4294967295"}, {{"randomSeed", "4294967295"}}},
         {{"--opposite"},
          {{"oppositeMode", "1"}, {"maf2FileName", "in.maf"}, {"noSelf", "1"}, {"strandMode", "1"},
           {"strandMode2", "-1"}, {"sameChrom", "1"}}},
@@ -238,6 +242,7 @@ TEST(ZentrikMainDeathTest, EveryOptionOfTheUsageTextIsRead) {
     for (std::string line; std::getline(is, line);) {
         const std::vector<std::string> words = getTokens(line);
         if (words.size() < 2 || words[0][0] != '-') continue;
+        if (words[0] == "--help" || words[0] == "--version") continue;  // answered before parsing
         ++options;
         std::vector<std::string> args{words[0]};
         // A value shown as choices (1|2|3, 1...n) gives its first one, a name such as FILENAME
@@ -246,7 +251,7 @@ TEST(ZentrikMainDeathTest, EveryOptionOfTheUsageTextIsRead) {
         EXPECT_EXIT({ parse(args); std::exit(0); }, ::testing::ExitedWithCode(0), "")
             << ::testing::PrintToString(args);
     }
-    EXPECT_EQ(options, 38);
+    EXPECT_EQ(options, 39);
 }
 
 TEST(ZentrikMain, FileNameIsTakenAsItStands) {
@@ -258,21 +263,45 @@ TEST(ZentrikMain, FileNameIsTakenAsItStands) {
     EXPECT_EQ(app.getVerbose(), 2);
 }
 
-TEST(ZentrikMain, UsageTextHasItsFortyTwoLines) {
+TEST(ZentrikMain, UsageTextHasItsFortyFiveLines) {
     std::ostringstream os;
     ZentrikMain::writeUsageMessage(os);
     std::vector<std::string> lines;
     std::istringstream is(os.str());
     for (std::string line; std::getline(is, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 42u);
+    ASSERT_EQ(lines.size(), 45u);
     EXPECT_EQ(lines[0], "Usage:");
     EXPECT_EQ(lines[1], "quilven filename [options]");
     EXPECT_EQ(lines[8], "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. "
-                        "0: off (default); 2: most strict");
+                        "0: off; 2: most strict (default)");
     EXPECT_EQ(lines[26], "-i INTERVALL   : User output in search step intervals of this size. ");
-    EXPECT_EQ(lines[39].back(), ' ');
-    EXPECT_EQ(lines[41], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
+    EXPECT_EQ(lines[40].back(), ' ');
+    EXPECT_EQ(lines[42], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
     EXPECT_EQ(os.str().back(), '\n');
+}
+
+TEST(ZentrikMain, HelpAndVersionAreAnsweredWhereverTheyStand) {
+    std::ostringstream usage;
+    ZentrikMain::writeUsageMessage(usage);
+    const std::string version = "quilven " QUILVEN_PROJECT_VERSION "\n";
+    struct Case { std::vector<std::string> words; std::string written; } cases[] = {
+        {{"quilven", "--help"}, usage.str()},
+        {{"quilven", "-h"}, usage.str()},
+        {{"quilven", "in.maf", "-a", "hg18", "-h"}, usage.str()},
+        {{"quilven", "--version"}, version},
+        {{"quilven", "-V", "--help"}, version},  // the first one asked for
+        {{"quilven", "in.maf", "-a", "hg18"}, ""},
+        {{"quilven", "--helpful"}, ""},
+        {{"quilven"}, ""},
+    };
+    for (const Case& c : cases) {
+        TestArgv args(c.words);
+        std::ostringstream os;
+        EXPECT_EQ(ZentrikMain::writeRequestedInformation(args.argc(), args.argv(), os),
+                  !c.written.empty())
+            << ::testing::PrintToString(c.words);
+        EXPECT_EQ(os.str(), c.written) << ::testing::PrintToString(c.words);
+    }
 }
 
 TEST(ZentrikMain, TokenizeToSetDropsEmptyAndRepeatedTokens) {
@@ -290,7 +319,7 @@ TEST(ZentrikMainDeathTest, NoFileNameWritesUsageThenEnds) {
             ZentrikMain app(args.argc(), args.argv(), std::cerr);  // usage visible to the matcher
             app.parseCommandLine();
         },
-        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){41}No filename specified!\n$");
+        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){44}No filename specified!\n$");
 }
 
 TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
@@ -328,6 +357,9 @@ TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
         {{"--strand2", "-2"}, "Strand \\(option --strand2\\) must be 1, -1 or 0!"},
         {{"-t", "0"}, "Number of threads \\(option -t\\) must be at least 1!"},
         {{"-v", "-1"}, "Verbose level \\(option -v\\) must not be negative!"},
+        {{"--seed", "4294967296"}, "Seed \\(option --seed\\) must be at most 4294967295!"},
+        {{"--seed", "-1"}, "Wrong format"},
+        {{"--seed"}, "You have chosen the option \"-seed\" but havn't specified the value!"},
         {{"--emax", "nan"}, "\"nan\""},  // whichever reader refuses it names it
         {{"--density", "nan"}, "\"nan\""},
         {{"-m", "0.5"}, "Wrong format"},

@@ -14,3 +14,7 @@ add_test(NAME cli.output_atomic
                  $<TARGET_FILE:make_synthetic_maf>)
 add_test(NAME cli.output_streams
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/output_streams.sh $<TARGET_FILE:quilven>)
+# Repeatable shuffles and compressed outputs, each of which takes more than one run to show.
+add_test(NAME cli.cli_repeatable_outputs
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cli_repeatable_outputs.sh $<TARGET_FILE:quilven>
+                 ${PROJECT_SOURCE_DIR}/examples/example.maf)
