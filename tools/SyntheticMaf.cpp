@@ -4,28 +4,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "SeededRandom.h"
+
 namespace {
-
-// splitmix64: the same stream on every platform and library, unlike the standard distributions.
-class Rng {
-public:
-    explicit Rng(uint64_t seed) : state(seed) {}
-    uint64_t next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    // Uniform in [0, n).
-    long below(long n) { return n <= 1 ? 0 : static_cast<long>(next() % static_cast<uint64_t>(n)); }
-    // Uniform in [lo, hi].
-    long between(long lo, long hi) { return hi <= lo ? lo : lo + below(hi - lo + 1); }
-    double unit() { return (next() >> 11) * (1.0 / 9007199254740992.0); }
-    bool chance(double p) { return unit() < p; }
-
-private:
-    uint64_t state;
-};
 
 const char BASES[] = "ACGT";
 
@@ -78,7 +59,7 @@ std::vector<std::string> syntheticSpeciesNames(int count) {
 }
 
 SyntheticAlignment makeSyntheticAlignment(const SyntheticMafOptions& options) {
-    Rng rng(options.seed);
+    SeededRandom rng(options.seed);
     const int n = std::max(3, options.species);
     const long m = std::max(1L, options.columns);
     std::vector<std::string> names = syntheticSpeciesNames(n);
@@ -263,7 +244,7 @@ void writeSyntheticMaf(std::ostream& os, const SyntheticAlignment& alignment) {
     // Reference on its chromosome, the others at running positions of their own; drawn from a
     // stream of its own so that the alignment does not depend on how it is written.
     const SyntheticMafOptions& options = alignment.options;
-    Rng rng(options.seed ^ 0x5A5A5A5A5A5A5A5AULL);
+    SeededRandom rng(options.seed ^ 0x5A5A5A5A5A5A5A5AULL);
     const int n = static_cast<int>(alignment.species.size());
     std::vector<long> position(n);
     std::vector<std::string> chroms(n);
