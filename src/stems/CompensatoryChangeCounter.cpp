@@ -88,6 +88,11 @@ void CompensatoryChangeCounter::addStates() {
     for (size_t v = nodes.size(); v-- > 0;) {
         const std::vector<int>& children = nodes[v].children;
         if (children.empty()) continue;
+        if (children.size() == 2) {  // Fitch's rule, the common case, without the counting
+            const StateSet both = sets[children[0]] & sets[children[1]];
+            sets[v] = both != 0 ? both : sets[children[0]] | sets[children[1]];
+            continue;
+        }
         int counts[16] = {0};
         int most = 0;
         for (int child : children)

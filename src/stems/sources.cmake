@@ -1,4 +1,5 @@
 target_sources(quilven_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/BedpeWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompensatoryChangeCounter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Correlation.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CorrelationTools.cpp

@@ -14,3 +14,7 @@ add_test(NAME cli.output_atomic
                  $<TARGET_FILE:make_synthetic_maf>)
 add_test(NAME cli.output_streams
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/output_streams.sh $<TARGET_FILE:quilven>)
+# The BEDPE output as bedtools reads it; skipped where bedtools is not installed.
+add_test(NAME cli.bedpe_bedtools
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_bedtools.sh $<TARGET_FILE:quilven>)
+set_tests_properties(cli.bedpe_bedtools PROPERTIES SKIP_RETURN_CODE 77)

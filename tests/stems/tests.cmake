@@ -1,4 +1,5 @@
 target_sources(unit_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/BedpeWriterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CompensatoryChangeCounterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CorrelationTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/CorrelationToolsTest.cpp
