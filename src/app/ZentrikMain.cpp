@@ -159,12 +159,13 @@ private:
     const MAFAlignment::AssemblyRows reference;
 
     void addPairs(const Stem& clustered) {
-        const Stem stem = ZentrikMain::toSearchedPositions(clustered, geometry);
         if (clustered.getStart() < 0 || clustered.getStop() < 0) return;  // no reference position
+        const Stem stem = ZentrikMain::toSearchedPositions(clustered, geometry);
         for (int k = 0; k < stem.getLength(); ++k) {
-            const int i = searched.convertAssemblyPositionToColumnId(stem.getStart() + k, reference);
-            const int j = searched.convertAssemblyPositionToColumnId(
-                reverse ? stem.getStop() - k : stem.getStop() + k, reference);
+            const int partner = reverse ? stem.getStop() - k : stem.getStop() + k;
+            const int first = stem.getStart() + k;
+            const int i = searched.convertAssemblyPositionToColumnId(first, reference);
+            const int j = searched.convertAssemblyPositionToColumnId(partner, reference);
             if (i >= 0 && j >= 0) counter.addColumnPair(i, j);
         }
     }
@@ -493,10 +494,11 @@ int ZentrikMain::run() {
         geometry.startLength = strandMode == -1 ? lengths.refLength1 : 0;
         geometry.stopLength = stopStrand == -1 ? lengths.refLength2 : 0;
         geometry.stopOffset = pValueStopOffset;
-        bedpe.reset(new BedpeCollector(makeTree(maf, tree), ambiguityMode == 2, maf, stems, geometry,
-                                       reverseMode, BedpeWriter::strandChar(strandMode),
-                                       BedpeWriter::strandChar(stopStrand), lengths.chrom1,
-                                       lengths.chrom2));
+        // The search counts G-U pairs only in ambiguity mode 2.
+        bedpe.reset(new BedpeCollector(
+            makeTree(maf, tree), ambiguityMode == 2, maf, stems, geometry, reverseMode,
+            BedpeWriter::strandChar(strandMode), BedpeWriter::strandChar(stopStrand),
+            lengths.chrom1, lengths.chrom2));
         visitor = std::ref(*bedpe);
     }
     analyzer->analyzeClustersFast(

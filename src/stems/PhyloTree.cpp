@@ -154,7 +154,8 @@ std::string PhyloTree::parseNewick(const std::string& text, PhyloTree& tree) {
 PhyloTree PhyloTree::readNewickFile(const std::string& path) {
     InputFile file(path);
     ERROR_IF(!file.isOpen(), "Error reading tree file " << path << ": " << findReadProblem(path));
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
     ERROR_IF(file.bad(), "Error reading tree file " << path << ": the file could not be read");
     PhyloTree tree;
     const std::string problem = parseNewick(text, tree);
