@@ -92,6 +92,19 @@ TEST(PhyloTree, MalformedNewickIsRefusedWithItsPosition) {
     }
 }
 
+TEST(PhyloTree, DeepNestingNeedsNoDeepStack) {
+    // A caterpillar of 100,001 leaves: a recursive reader or writer would exhaust the stack.
+    const int depth = 100000;
+    std::string text(depth, '(');
+    text += "L0";
+    for (int i = 1; i <= depth; ++i) text += ",L" + std::to_string(i) + ")";
+    text += ";";
+    PhyloTree tree;
+    ASSERT_EQ(PhyloTree::parseNewick(text, tree), "");
+    EXPECT_EQ(tree.getNodes().size(), 2u * depth + 1);
+    EXPECT_EQ(tree.toNewick(), text);
+}
+
 TEST(PhyloTreeDeathTest, UnreadableTreeFileNamesTheFile) {
     const std::string path = ::testing::TempDir() + "phylo_tree_bad.nwk";
     std::ofstream(path) << "((hg17,panTro1),\n(mm7 rn3));\n";
