@@ -15,6 +15,9 @@
 #include "regions/AnnotationTools.h"
 #include "regions/IntervallIntSet.h"
 #include "search/HashCorrelationFinder3.h"
+#include "stems/BedpeWriter.h"
+#include "stems/CompensatoryChangeCounter.h"
+#include "stems/PhyloTree.h"
 #include "stems/CorrelationTools.h"
 #include "stems/InteractionClusterAnalyzer.h"
 #include "util/Error.h"
@@ -86,6 +89,7 @@ void checkRunFiles(const ZentrikMain& app) {
     files.addInput(app.getBedFileName2(), "Error opening BED format file: ");
     files.addInput(app.getDensityInFileName(), "Error reading dens in file! ");
     files.addInput(app.getAnnotateFileName(), "Error opening annotation file: ");
+    files.addInput(app.getTreeFileName(), "Error reading tree file ");
     files.addOutput(app.getOutFileName(), "Error writing result file ");
     // A density output is written only when no density input is given.
     if (app.getDensityInFileName().empty())
@@ -94,6 +98,7 @@ void checkRunFiles(const ZentrikMain& app) {
         files.addOutput(
             annotationOutputName(app.getAnnotateFileName(), app.getAnnotateOutFileName()),
             "Error opening annotation output file: ");
+    files.addOutput(app.getBedpeFileName(), "Error writing BEDPE file ");
     files.check();
 }
 
@@ -106,6 +111,75 @@ void readSeed(OptionReader& reader, long& seed) {
     ERROR_IF(value > UINT_MAX, "Seed (option --seed) must be at most " << UINT_MAX << "!");
     seed = static_cast<long>(value);
 }
+// Gathers the BEDPE lines of the clusters as the table step finds them, with the independent
+// changes of each counted on the searched alignment.
+class BedpeCollector {
+public:
+    BedpeCollector(const PhyloTree& tree, bool guPairs, const MAFAlignment& searched,
+                   const Vec<Stem>& stems, const ZentrikMain::StemGeometry& geometry,
+                   bool reverse, char strand1, char strand2, const std::string& chrom1,
+                   const std::string& chrom2)
+        : counter(tree, guPairs), searched(searched), stems(stems), geometry(geometry),
+          reverse(reverse), writer(strand1, strand2),
+          reference(searched.getAssemblyRows(searched.getRefAssembly())) {
+        counter.setAlignment(searched);
+        cluster.chrom1 = chrom1;
+        cluster.chrom2 = chrom2;
+    }
+
+    void operator()(const InteractionClusterAnalyzer::TableCluster& table) {
+        // One cluster object for the run: its strings keep their capacity.
+        cluster.stemList.clear();
+        cluster.columnPairs = 0;
+        cluster.longestStem = 0;
+        // The table's regions are closed and 0-based: BEDPE ends are one past them.
+        cluster.start1 = table.region1.getLower();
+        cluster.end1 = table.region1.getUpper() + 1L;
+        cluster.start2 = table.region2.getLower();
+        cluster.end2 = table.region2.getUpper() + 1L;
+        cluster.name = table.name;
+        cluster.site = table.site;
+        cluster.stemCount = static_cast<long>(table.members.size());
+        for (const Stem& piece : table.pieces) cluster.columnPairs += piece.getLength();
+        for (size_t k = 0; k < table.members.size(); ++k) {
+            const Stem& stem = stems[table.members[k]];
+            cluster.longestStem = std::max(cluster.longestStem, stem.getLength());
+            if (k > 0) cluster.stemList += ';';
+            appendNumber(cluster.stemList, stem.getStart() + 1);
+            cluster.stemList += ',';
+            appendNumber(cluster.stemList, stem.getStop() + 1);
+            cluster.stemList += ',';
+            appendNumber(cluster.stemList, stem.getLength());
+            addPairs(stem);
+        }
+        cluster.independentChanges = counter.finishCluster();
+        writer.add(cluster);
+    }
+
+    BedpeWriter& getWriter() { return writer; }
+
+private:
+    CompensatoryChangeCounter counter;
+    const MAFAlignment& searched;
+    const Vec<Stem>& stems;
+    const ZentrikMain::StemGeometry geometry;
+    const bool reverse;
+    BedpeWriter writer;
+    BedpeWriter::Cluster cluster;
+    const MAFAlignment::AssemblyRows reference;
+
+    void addPairs(const Stem& clustered) {
+        if (clustered.getStart() < 0 || clustered.getStop() < 0) return;  // no reference position
+        const Stem stem = ZentrikMain::toSearchedPositions(clustered, geometry);
+        for (int k = 0; k < stem.getLength(); ++k) {
+            const int partner = reverse ? stem.getStop() - k : stem.getStop() + k;
+            const int first = stem.getStart() + k;
+            const int i = searched.convertAssemblyPositionToColumnId(first, reference);
+            const int j = searched.convertAssemblyPositionToColumnId(partner, reference);
+            if (i >= 0 && j >= 0) counter.addColumnPair(i, j);
+        }
+    }
+};
 
 [[noreturn]] void failUnreadableAlignment(const std::string& fileName) {
     ERROR("Error reading input file! " << fileName << ": " << findReadProblem(fileName));
@@ -139,6 +213,9 @@ int ZentrikMain::run() {
     out << std::endl;
     checkRunFiles(*this);
     seedRandomSource();
+    // Read before the search, so that a malformed tree fails in seconds.
+    PhyloTree tree;
+    if (!treeFileName.empty()) tree = PhyloTree::readNewickFile(treeFileName);
     std::unique_ptr<InteractionClusterAnalyzer> analyzer(new InteractionClusterAnalyzer());
 
     BEDRegions filter1, filter2;
@@ -421,17 +498,39 @@ int ZentrikMain::run() {
                       << " matches in an area of " << area << " nucleotides squared."
                       << std::endl;
     }
+    std::unique_ptr<BedpeCollector> bedpe;
+    InteractionClusterAnalyzer::ClusterVisitor visitor;
+    if (!bedpeFileName.empty()) {
+        StemGeometry geometry;
+        geometry.startLength = strandMode == -1 ? lengths.refLength1 : 0;
+        geometry.stopLength = stopStrand == -1 ? lengths.refLength2 : 0;
+        geometry.stopOffset = pValueStopOffset;
+        // The search counts G-U pairs only in ambiguity mode 2.
+        bedpe.reset(new BedpeCollector(
+            makeTree(maf, tree), ambiguityMode == 2, maf, stems, geometry, reverseMode,
+            BedpeWriter::strandChar(strandMode), BedpeWriter::strandChar(stopStrand),
+            lengths.chrom1, lengths.chrom2));
+        visitor = std::ref(*bedpe);
+    }
     analyzer->analyzeClustersFast(
         std::cout, resultFile, stems, clusterCutoff, static_cast<double>(lengths.length1),
         static_cast<double>(lengths.length2), sameChrom, globalDensity, eMax, stemPMax,
         stemLengthMin, clusterFilterSizeMin, expandMax, complementMode, reverseMode, maf, maf2,
         HashCorrelationFinder3::matchPairCountHash, assemblyLengths1, assemblyLengths2, false,
-        multi, densities);
+        multi, densities, bedpe ? &visitor : nullptr);
+    std::unique_ptr<OutputFile> bedpeFile;
+    if (bedpe) {
+        std::cout << "# Writing " << bedpe->getWriter().size() << " clusters to BEDPE file "
+                  << bedpeFileName << std::endl;
+        bedpeFile.reset(new OutputFile(bedpeFileName, "Error writing BEDPE file "));
+        bedpe->getWriter().write(*bedpeFile);
+    }
     clusterTimer.stop();
     totalTimer.stop();
     // A run whose listing was lost has failed: it replaces no earlier result.
     checkStandardOutput();
     resultFile.commit();
+    if (bedpeFile) bedpeFile->commit();
     std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
               << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
               << " Clustering: " << clusterTimer << std::endl;
@@ -605,6 +704,40 @@ void ZentrikMain::reverseStemStops(Vec<Stem>& stems, long totalLength) {
     }
 }
 
+Stem ZentrikMain::toSearchedPositions(const Stem& stem, const StemGeometry& geometry) {
+    const int length = stem.getLength();
+    long start = stem.getStart();
+    long stop = stem.getStop();
+    // reverseStemStarts ran before reverseStemStops: undone in the opposite order.
+    if (geometry.stopLength > 0) stop = geometry.stopLength - stop - 1;
+    if (geometry.startLength > 0) {
+        start = geometry.startLength - start - length;
+        stop = stop + length - 1;
+    }
+    return Stem(static_cast<int>(start), static_cast<int>(stop + geometry.stopOffset), length,
+                stem.getEnergy());
+}
+
+PhyloTree ZentrikMain::makeTree(const MAFAlignment& alignment, const PhyloTree& given) const {
+    const std::set<std::string>& assemblies = alignment.getAssemblies();
+    PhyloTree tree = given;
+    if (!given.getNodes().empty()) {
+        const std::vector<std::string> leaves = tree.getLeafNames();
+        const std::set<std::string> inTree(leaves.begin(), leaves.end());
+        std::string missing;
+        for (const std::string& assembly : assemblies)
+            if (inTree.count(assembly) == 0) missing += " " + assembly;
+        if (!missing.empty())
+            std::cout << "# Assemblies not in the tree, left out of the independent changes:"
+                      << missing << std::endl;
+    } else {
+        const std::vector<std::string> names(assemblies.begin(), assemblies.end());
+        tree = PhyloTree::neighborJoining(names, computeSubstitutionDistances(alignment, names));
+    }
+    std::cout << "# Tree: " << tree.toNewick() << std::endl;
+    return tree;
+}
+
 void ZentrikMain::addPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
                             bool internalCoordinates, int stopOffset) const {
     addLogPValues(stems, finder, internalCoordinates, stopOffset, &CorrelationFinder::computeLogPValue);
@@ -623,6 +756,7 @@ void ZentrikMain::setDefaultValues() {
     assemblyPairFraction = 1.0;
     basepairTypeMin = 2;
     bedFileName = "";
+    bedpeFileName = "";
     bedFileName1 = "";
     bedFileName2 = "";
     outFileName = "quilven_clusters.bed";
@@ -663,6 +797,7 @@ void ZentrikMain::setDefaultValues() {
     strandMode = 1;
     strandMode2 = 1;
     tabooAssemblies = "";
+    treeFileName = "";
     verbose = 1;
     randomSeed = -1;
 }
@@ -692,6 +827,7 @@ void ZentrikMain::readOptions(OptionReader& reader) {
     reader.read("-anti", checkAntiNeighborMode, checkAntiNeighborMode);
     reader.read("b", bedFileName, bedFileName);
     reader.read("-basepairs", basepairTypeMin, basepairTypeMin);
+    reader.read("-bedpe", bedpeFileName, bedpeFileName);
     reader.read("-b1", bedFileName1, bedFileName1);
     reader.read("-b2", bedFileName2, bedFileName2);
     // -b fills in only the filters that --b1 and --b2 left open.
@@ -750,6 +886,7 @@ void ZentrikMain::readOptions(OptionReader& reader) {
     reader.read("t", threadCount, threadCount);
     ERROR_IF(threadCount < 1, "Number of threads (option -t) must be at least 1!");
     reader.read("-taboo", tabooAssemblies, tabooAssemblies);
+    reader.read("-tree", treeFileName, treeFileName);
     reader.read("v", verbose, verbose);
     readSeed(reader, randomSeed);
     // The opposite strand of the same alignment is searched against itself as a second alignment.
@@ -795,6 +932,9 @@ void ZentrikMain::checkValues() const {
     ERROR_IF(strandMode < -1 || strandMode > 1, "Strand (option --strand) must be 1, -1 or 0!");
     ERROR_IF(strandMode2 < -1 || strandMode2 > 1, "Strand (option --strand2) must be 1, -1 or 0!");
     ERROR_IF(verbose < 0, "Verbose level (option -v) must not be negative!");
+    // The tree serves only the independent changes of the BEDPE output.
+    ERROR_IF(!treeFileName.empty() && bedpeFileName.empty(),
+             "Option --tree is used only with option --bedpe!");
 }
 
 void ZentrikMain::writeUsageMessage(std::ostream& os) {
@@ -810,6 +950,7 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. 0: off; 2: most strict (default)",
         "-b FILTERFILE  : filter all input alignments by these regions. Must be in UCSC Genome Browser BED format.",
         "--basepairs 2|3|4 : at least this many different types of base pairs for each covarying alignment column pair.",
+        "--bedpe FILENAME : output of the clusters in BEDPE format (tab-separated, 0-based starts, exclusive ends, one line per cluster, sorted), with the count of independent compensatory changes of each.",
         "--b1 FILTERFILE  : filter first input alignment by these regions. Must be in UCSC Genome Browser BED format.",
         "--b2 FILTERFILE  : filter first second alignment by these regions. Must be in UCSC Genome Browser BED format.",
         "--block-min NUMBER : first MAF block to read. Default: 1",
@@ -841,6 +982,7 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--stem 1|2|3|4  : minimum stem length.",
         "-t THREADS     : Maximum number of parallel threads (executable quilvenp). Value must be greater zero. ",
         "--taboo ASSEMBLY1,ASSEMBLY2,...  : Deprecated; use option --ignore instead. list of genome assemblies that should be ignored during reading of alignment.",
+        "--tree FILENAME : phylogenetic tree of the assemblies (Newick) for the independent compensatory changes of --bedpe. Default: neighbour joining on the alignment's Jukes-Cantor distances.",
         "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)",
         "--help         : write this text and end (also -h)",
         "--version      : write the version and end (also -V)",

@@ -10,6 +10,7 @@
 #include "util/Vec.h"
 
 class BEDRegions;
+class PhyloTree;
 class CorrelationFinder;
 class MAFAlignment;
 class OptionReader;
@@ -64,6 +65,15 @@ public:
     static void reverseStemStarts(Vec<Stem>& stems, long totalLength);
     // The second strands lie on the reverse strand: mirrors every stop.
     static void reverseStemStops(Vec<Stem>& stems, long totalLength);
+    // How the stems that are clustered lie against the searched alignment.
+    struct StemGeometry {
+        long startLength = 0;  // reverseStemStarts ran with this length; 0: it did not run
+        long stopLength = 0;   // reverseStemStops ran with this length; 0: it did not run
+        int stopOffset = 0;    // the second alignment's shift inside the searched alignment
+    };
+    // The stem in reference positions of the searched alignment: the mirroring undone, the
+    // stop shifted by stopOffset.
+    static Stem toSearchedPositions(const Stem& stem, const StemGeometry& geometry);
 
     static void writeUsageMessage(std::ostream& os);
     // Writes the usage text (-h, --help) or the version line (-V, --version) when any argument
@@ -79,6 +89,7 @@ public:
     double getAssemblyPairFraction() const { return assemblyPairFraction; }
     unsigned long getBasepairTypeMin() const { return basepairTypeMin; }
     const std::string& getBedFileName() const { return bedFileName; }
+    const std::string& getBedpeFileName() const { return bedpeFileName; }
     const std::string& getBedFileName1() const { return bedFileName1; }
     const std::string& getBedFileName2() const { return bedFileName2; }
     const std::string& getOutFileName() const { return outFileName; }
@@ -119,6 +130,7 @@ public:
     int getStrandMode() const { return strandMode; }
     int getStrandMode2() const { return strandMode2; }
     const std::string& getTabooAssemblies() const { return tabooAssemblies; }
+    const std::string& getTreeFileName() const { return treeFileName; }
     int getVerbose() const { return verbose; }
     long getRandomSeed() const { return randomSeed; }
 
@@ -149,6 +161,9 @@ protected:
     // Seeds the shuffles with --seed, when given, and names the seed in force at verbosity 1 and
     // above when the run shuffles, so that the run can be repeated exactly.
     void seedRandomSource() const;
+    // given (the tree of --tree) unless it has no nodes, else one joined from the alignment's
+    // distances; written to the log.
+    PhyloTree makeTree(const MAFAlignment& alignment, const PhyloTree& given) const;
 
     int argc;
     char** argv;
@@ -160,6 +175,7 @@ protected:
     double assemblyPairFraction;
     unsigned long basepairTypeMin;
     std::string bedFileName;
+    std::string bedpeFileName;
     std::string bedFileName1;
     std::string bedFileName2;
     std::string outFileName;
@@ -200,6 +216,7 @@ protected:
     int strandMode;
     int strandMode2;
     std::string tabooAssemblies;
+    std::string treeFileName;
     int verbose;
     long randomSeed;  // negative: the shuffles' seed is drawn from the clock
 };

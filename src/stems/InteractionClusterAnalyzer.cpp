@@ -2,7 +2,6 @@
 #include "stems/InteractionClusterAnalyzer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -17,14 +16,6 @@ const char* const InteractionClusterAnalyzer::TABLE_HEADER =
     "\"Name\"\"Covariations\"\"Edens\"\"Pstem\"\"Ecomb\"\"StemCount\"\"Stems\"";
 
 namespace {
-
-// Appends an int as a stream in its default format writes it.
-template <typename T>
-void appendNumber(std::string& line, T value) {
-    char digits[24];
-    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-    line.append(digits, end.ptr);
-}
 
 // "CHROM START END 0 " of a region (BED start, end exclusive; strand field 0).
 void appendRegion(std::string& line, const std::string& chrom, const IntervallInt& region) {
@@ -152,7 +143,8 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
     const MAFAlignment& maf2, const std::map<std::string, unsigned long>& /*matchPairCountHash*/,
     const std::map<std::string, unsigned long>& /*assemblyLengths1*/,
     const std::map<std::string, unsigned long>& /*assemblyLengths2*/, bool /*constantMode*/,
-    int multi, const std::map<std::string, double>& /*densities*/) {
+    int multi, const std::map<std::string, double>& /*densities*/,
+    const ClusterVisitor* onCluster) {
     if (multi == 0) return;
     const std::string& chrom1 = maf1.getRefAssemblyChrom();
     const std::string& chrom2 = maf2.size() > 0 ? maf2.getRefAssemblyChrom() : chrom1;
@@ -191,6 +183,7 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
         const std::string name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
                                  itos(r2.getUpper() + 1) + "_" +
                                  itos(r1.getUpper() - r1.getLower() + 1);
+        if (onCluster != nullptr) (*onCluster)({cluster, pieces, r1, r2, site, name});
         writeTableLine(table, line, chrom1, r1, chrom2, r2, site, 1, name, scores, stems, cluster,
                        "Internal error in line 603 while clustering stems.");
         writeTableLine(table, line, chrom2, r2, chrom1, r1, site, 2, name, scores, stems, cluster,

@@ -1,5 +1,6 @@
 // src/stems/InteractionClusterAnalyzer.h
 #pragma once
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <string>
@@ -15,6 +16,18 @@ class MAFAlignment;  // used by reference only
 // reference-assembly positions, intervals closed.
 class InteractionClusterAnalyzer {
 public:
+    // A cluster as the table writes it: its stems (indices into the stems), their pieces, the
+    // two regions, the site class and the name without its _A / _B.
+    struct TableCluster {
+        const Vec<unsigned int>& members;
+        const Vec<Stem>& pieces;
+        const IntervallInt& region1;
+        const IntervallInt& region2;
+        const std::string& site;
+        const std::string& name;
+    };
+    typedef std::function<void(const TableCluster&)> ClusterVisitor;
+
     virtual ~InteractionClusterAnalyzer();
 
     // Clusters of indices into stems: a split by starts, then by stops (gaps above cutoff + 20
@@ -25,7 +38,8 @@ public:
 
     // Writes the two table lines of every cluster to table and progress to log. length1,
     // length2, globalDensity, expandMax, complementMode, the count maps, constantMode and the
-    // densities are accepted for the run's call but do not change the table.
+    // densities are accepted for the run's call but do not change the table. onCluster, when
+    // given, sees every cluster that gets table lines, before they are written.
     static void analyzeClustersFast(std::ostream& log, std::ostream& table, const Vec<Stem>& stems,
                                     double clusterCutoff, double length1, double length2,
                                     bool sameChrom, double globalDensity, double eMax,
@@ -37,7 +51,8 @@ public:
                                     const std::map<std::string, unsigned long>& assemblyLengths1,
                                     const std::map<std::string, unsigned long>& assemblyLengths2,
                                     bool constantMode, int multi,
-                                    const std::map<std::string, double>& densities);
+                                    const std::map<std::string, double>& densities,
+                                    const ClusterVisitor* onCluster = nullptr);
 
     // True when some group of stems sharing getInvariant(reverse) has a total length of 1 or more.
     static bool stemInvariantsOk(const Vec<Stem>& stems, bool reverse);

@@ -1,5 +1,6 @@
 // src/util/StringTools.h
 #pragma once
+#include <charconv>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -39,6 +40,14 @@ unsigned long stoul(const std::string& text);
 double stod(const std::string& text);
 
 std::string itos(const int& value);
+// Appends an integer as a stream in its default format writes it, without a stream's cost: the
+// cluster outputs write tens of millions of numbers.
+template <typename T>
+void appendNumber(std::string& text, T value) {
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    text.append(digits, end.ptr);
+}
 std::string ltos(const long& value);
 
 std::string removeFromString(const std::string& text, char c);

@@ -248,10 +248,11 @@ TEST(ZentrikMainDeathTest, EveryOptionOfTheUsageTextIsRead) {
         // A value shown as choices (1|2|3, 1...n) gives its first one, a name such as FILENAME
         // or NUMBER the value 1, which every option takes.
         if (words[1] != ":") args.push_back(std::isdigit(words[1][0]) ? words[1].substr(0, 1) : "1");
+        if (words[0] == "--tree") args.insert(args.end(), {"--bedpe", "2"});  // its only user
         EXPECT_EXIT({ parse(args); std::exit(0); }, ::testing::ExitedWithCode(0), "")
             << ::testing::PrintToString(args);
     }
-    EXPECT_EQ(options, 39);
+    EXPECT_EQ(options, 41);
 }
 
 TEST(ZentrikMain, FileNameIsTakenAsItStands) {
@@ -263,20 +264,20 @@ TEST(ZentrikMain, FileNameIsTakenAsItStands) {
     EXPECT_EQ(app.getVerbose(), 2);
 }
 
-TEST(ZentrikMain, UsageTextHasItsFortyFiveLines) {
+TEST(ZentrikMain, UsageTextHasItsFortySevenLines) {
     std::ostringstream os;
     ZentrikMain::writeUsageMessage(os);
     std::vector<std::string> lines;
     std::istringstream is(os.str());
     for (std::string line; std::getline(is, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 45u);
+    ASSERT_EQ(lines.size(), 47u);
     EXPECT_EQ(lines[0], "Usage:");
     EXPECT_EQ(lines[1], "quilven filename [options]");
     EXPECT_EQ(lines[8], "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. "
                         "0: off; 2: most strict (default)");
-    EXPECT_EQ(lines[26], "-i INTERVALL   : User output in search step intervals of this size. ");
-    EXPECT_EQ(lines[40].back(), ' ');
-    EXPECT_EQ(lines[42], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
+    EXPECT_EQ(lines[27], "-i INTERVALL   : User output in search step intervals of this size. ");
+    EXPECT_EQ(lines[41].back(), ' ');
+    EXPECT_EQ(lines[44], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
     EXPECT_EQ(os.str().back(), '\n');
 }
 
@@ -319,7 +320,7 @@ TEST(ZentrikMainDeathTest, NoFileNameWritesUsageThenEnds) {
             ZentrikMain app(args.argc(), args.argv(), std::cerr);  // usage visible to the matcher
             app.parseCommandLine();
         },
-        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){44}No filename specified!\n$");
+        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){46}No filename specified!\n$");
 }
 
 TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
@@ -445,6 +446,25 @@ TEST(ZentrikMain, ReverseStemStartsAndStopsMirrorOntoTheForwardStrand) {
     ZentrikMain::reverseStemStops(s, 1000);  // both strands: the stop mirrored after the move
     EXPECT_EQ(s[0].getStart(), 985);
     EXPECT_EQ(s[0].getStop(), 903);
+}
+
+TEST(ZentrikMain, SearchedPositionsUndoTheMirroring) {
+    struct Case { bool starts, stops; int offset; } cases[] = {
+        {false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 0}, {false, true, 700},
+    };
+    for (const Case& c : cases) {
+        Vec<Stem> s = stems({Stem(10, 100, 5)});
+        ZentrikMain::StemGeometry geometry;
+        if (c.starts) ZentrikMain::reverseStemStarts(s, 1000);
+        if (c.stops) ZentrikMain::reverseStemStops(s, 900);
+        geometry.startLength = c.starts ? 1000 : 0;
+        geometry.stopLength = c.stops ? 900 : 0;
+        geometry.stopOffset = c.offset;
+        const Stem back = ZentrikMain::toSearchedPositions(s[0], geometry);
+        EXPECT_EQ(back.getStart(), 10) << c.starts << c.stops;
+        EXPECT_EQ(back.getStop(), 100 + c.offset) << c.starts << c.stops;
+        EXPECT_EQ(back.getLength(), 5);
+    }
 }
 
 TEST(ZentrikMain, ReverseStemAcceptsTheLastConsistentStem) {

@@ -18,3 +18,7 @@ add_test(NAME cli.output_streams
 add_test(NAME cli.cli_repeatable_outputs
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/cli_repeatable_outputs.sh $<TARGET_FILE:quilven>
                  ${PROJECT_SOURCE_DIR}/examples/example.maf)
+# The BEDPE output as bedtools reads it; skipped where bedtools is not installed.
+add_test(NAME cli.bedpe_bedtools
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_bedtools.sh $<TARGET_FILE:quilven>)
+set_tests_properties(cli.bedpe_bedtools PROPERTIES SKIP_RETURN_CODE 77)

@@ -1,0 +1,112 @@
+// src/stems/BedpeWriter.cpp
+#include "stems/BedpeWriter.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string_view>
+#include <tuple>
+
+#include "util/StringTools.h"
+
+namespace {
+
+// A field and the tab that ends it; numbers without a stream, as lines number in the millions.
+void appendField(std::string& line, std::string_view text) {
+    line += text;
+    line += '\t';
+}
+
+template <typename T>
+void appendField(std::string& line, T number) {
+    appendNumber(line, number);
+    line += '\t';
+}
+
+}  // namespace
+
+const char* const BedpeWriter::HEADER =
+    "#chrom1\tstart1\tend1\tchrom2\tstart2\tend2\tname\tscore\tstrand1\tstrand2\tsite"
+    "\tcolumn_pairs\tlongest_stem\tstems\tindependent_changes\tstem_list";
+
+BedpeWriter::BedpeWriter(char strand1, char strand2) : strand1(strand1), strand2(strand2) {}
+
+char BedpeWriter::strandChar(int strandMode) {
+    return strandMode == 1 ? '+' : strandMode == -1 ? '-' : '.';
+}
+
+unsigned int BedpeWriter::chromIndex(const std::string& chrom) {
+    // A run has one or two chromosomes: a look along the list is enough.
+    for (size_t i = 0; i < chroms.size(); ++i)
+        if (chroms[i] == chrom) return static_cast<unsigned int>(i);
+    chroms.push_back(chrom);
+    return static_cast<unsigned int>(chroms.size() - 1);
+}
+
+void BedpeWriter::add(const Cluster& cluster) {
+    Record record;
+    record.chrom1 = chromIndex(cluster.chrom1);
+    record.chrom2 = chromIndex(cluster.chrom2);
+    record.start1 = cluster.start1;
+    record.end1 = cluster.end1;
+    record.start2 = cluster.start2;
+    record.end2 = cluster.end2;
+    record.columnPairs = cluster.columnPairs;
+    record.stemCount = cluster.stemCount;
+    record.longestStem = cluster.longestStem;
+    record.independentChanges = cluster.independentChanges;
+    record.nameBegin = text.size();
+    text += cluster.name;
+    record.siteBegin = text.size();
+    text += cluster.site;
+    record.listBegin = text.size();
+    text += cluster.stemList;
+    record.listEnd = text.size();
+    records.push_back(record);
+}
+
+bool BedpeWriter::before(const Record& a, const Record& b) const {
+    if (a.chrom1 != b.chrom1) return chroms[a.chrom1] < chroms[b.chrom1];
+    if (a.start1 != b.start1) return a.start1 < b.start1;
+    if (a.chrom2 != b.chrom2) return chroms[a.chrom2] < chroms[b.chrom2];
+    if (std::tie(a.start2, a.end1, a.end2) != std::tie(b.start2, b.end1, b.end2))
+        return std::tie(a.start2, a.end1, a.end2) < std::tie(b.start2, b.end1, b.end2);
+    const std::string_view all(text);
+    return all.substr(a.nameBegin, a.siteBegin - a.nameBegin) <
+           all.substr(b.nameBegin, b.siteBegin - b.nameBegin);
+}
+
+void BedpeWriter::appendLine(std::string& line, const Record& r) const {
+    const std::string_view all(text);
+    appendField(line, std::string_view(chroms[r.chrom1]));
+    appendField(line, r.start1);
+    appendField(line, r.end1);
+    appendField(line, std::string_view(chroms[r.chrom2]));
+    appendField(line, r.start2);
+    appendField(line, r.end2);
+    appendField(line, all.substr(r.nameBegin, r.siteBegin - r.nameBegin));
+    // The score column holds the independent changes, the tool's ranking of a cluster.
+    appendField(line, r.independentChanges);
+    line += strand1;
+    line += '\t';
+    line += strand2;
+    line += '\t';
+    appendField(line, all.substr(r.siteBegin, r.listBegin - r.siteBegin));
+    appendField(line, r.columnPairs);
+    appendField(line, r.longestStem);
+    appendField(line, r.stemCount);
+    appendField(line, r.independentChanges);
+    line += all.substr(r.listBegin, r.listEnd - r.listBegin);
+    line += '\n';
+}
+
+void BedpeWriter::write(std::ostream& os) {
+    std::sort(records.begin(), records.end(),
+              [this](const Record& a, const Record& b) { return before(a, b); });
+    os << HEADER << '\n';
+    std::string line;
+    for (const Record& record : records) {
+        line.clear();
+        appendLine(line, record);
+        os.write(line.data(), static_cast<std::streamsize>(line.size()));
+    }
+}

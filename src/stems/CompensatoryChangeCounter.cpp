@@ -1,0 +1,121 @@
+// src/stems/CompensatoryChangeCounter.cpp
+#include "stems/CompensatoryChangeCounter.h"
+
+#include <algorithm>
+
+#include "align/MAFAlignment.h"
+#include "util/Nucleotides.h"
+
+namespace {
+
+const uint16_t ALL_STATES = 0xFFFF;
+
+int lowestState(uint16_t set) {
+    int state = 0;
+    while (!(set >> state & 1)) ++state;
+    return state;
+}
+
+}  // namespace
+
+CompensatoryChangeCounter::CompensatoryChangeCounter(const PhyloTree& tree, bool guPairs)
+    : nodes(tree.getNodes()) {
+    for (size_t v = 0; v < nodes.size(); ++v) {
+        if (!nodes[v].children.empty()) continue;
+        leafNode.push_back(static_cast<int>(v));
+        leafNames.push_back(nodes[v].name);
+    }
+    branchOf.resize(nodes.size());
+    for (size_t v = 0; v < nodes.size(); ++v) branchOf[v] = static_cast<int>(v);
+    if (!nodes.empty() && nodes[0].children.size() == 2)
+        branchOf[nodes[0].children[1]] = nodes[0].children[0];
+    // Codes A 0, C 1, G 2, T 3: a pair is complementary when the codes add up to 3 (A-T, C-G),
+    // and G-T / T-G with guPairs.
+    complementary.assign(16, 0);
+    for (int x = 0; x < 4; ++x)
+        for (int y = 0; y < 4; ++y)
+            complementary[4 * x + y] = x + y == 3 || (guPairs && x + y == 5);
+    for (int s = 0; s < 16; ++s)
+        if (complementary[s]) pairStates |= static_cast<StateSet>(1u << s);
+    sets.resize(nodes.size());
+    states.resize(nodes.size());
+    changedBranches.assign(nodes.size(), 0);
+}
+
+void CompensatoryChangeCounter::setAlignment(const MAFAlignment& source) {
+    alignment = &source;
+    leafRows.assign(source.size(), std::vector<unsigned int>(leafNames.size()));
+    for (size_t b = 0; b < source.size(); ++b)
+        for (size_t k = 0; k < leafNames.size(); ++k)
+            leafRows[b][k] = source.getAssemblyRowId(static_cast<int>(b), leafNames[k]);
+}
+
+void CompensatoryChangeCounter::addColumnPair(int i, int j) {
+    int blockI = 0, columnI = 0, blockJ = 0, columnJ = 0;
+    alignment->findAlignmentIdColumnId(i, &blockI, &columnI);
+    alignment->findAlignmentIdColumnId(j, &blockJ, &columnJ);
+    const SimpleSequenceAlignment& first = (*alignment)[blockI];
+    const SimpleSequenceAlignment& second = (*alignment)[blockJ];
+    lettersI.assign(leafNames.size(), '-');
+    lettersJ.assign(leafNames.size(), '-');
+    for (size_t k = 0; k < leafNames.size(); ++k) {
+        const unsigned int rowI = leafRows[blockI][k];
+        const unsigned int rowJ = leafRows[blockJ][k];
+        if (rowI < first.size()) lettersI[k] = first.getChar(rowI, columnI);
+        if (rowJ < second.size()) lettersJ[k] = second.getChar(rowJ, columnJ);
+    }
+    addStates();
+}
+
+void CompensatoryChangeCounter::addLetters(const std::string& i, const std::string& j) {
+    lettersI = i;
+    lettersJ = j;
+    addStates();
+}
+
+int CompensatoryChangeCounter::pickState(StateSet set) const {
+    return lowestState((set & pairStates) != 0 ? set & pairStates : set);
+}
+
+void CompensatoryChangeCounter::addStates() {
+    if (nodes.empty()) return;
+    for (size_t k = 0; k < leafNode.size(); ++k) {
+        const int x = k < lettersI.size() ? nucleotideCode(lettersI[k]) : -1;
+        const int y = k < lettersJ.size() ? nucleotideCode(lettersJ[k]) : -1;
+        sets[leafNode[k]] = x < 0 || y < 0 ? ALL_STATES : static_cast<StateSet>(1u << (4 * x + y));
+    }
+    // Children have larger numbers than their parents: from the last node up is a postorder.
+    for (size_t v = nodes.size(); v-- > 0;) {
+        const std::vector<int>& children = nodes[v].children;
+        if (children.empty()) continue;
+        if (children.size() == 2) {  // Fitch's rule, the common case, without the counting
+            const StateSet both = sets[children[0]] & sets[children[1]];
+            sets[v] = both != 0 ? both : sets[children[0]] | sets[children[1]];
+            continue;
+        }
+        int counts[16] = {0};
+        int most = 0;
+        for (int child : children)
+            for (int s = 0; s < 16; ++s) most = std::max(most, counts[s] += sets[child] >> s & 1);
+        StateSet set = 0;
+        for (int s = 0; s < 16; ++s)
+            if (counts[s] == most) set |= static_cast<StateSet>(1u << s);
+        sets[v] = set;
+    }
+    states[0] = pickState(sets[0]);
+    for (size_t v = 1; v < nodes.size(); ++v) {
+        const int parent = states[nodes[v].parent];
+        states[v] = sets[v] >> parent & 1 ? parent : pickState(sets[v]);
+        if (states[v] == parent || !complementary[parent] || !complementary[states[v]]) continue;
+        const int branch = branchOf[v];
+        if (!changedBranches[branch]) changedList.push_back(branch);
+        changedBranches[branch] = 1;
+    }
+}
+
+int CompensatoryChangeCounter::finishCluster() {
+    const int count = static_cast<int>(changedList.size());
+    for (int branch : changedList) changedBranches[branch] = 0;
+    changedList.clear();
+    return count;
+}
