@@ -7,6 +7,7 @@
 # (b) One genome-wide gzip file holding the same three: the same merged clusters as (a)'s three
 #     single-chromosome runs.
 # (c) A fourth chromosome whose run fails: the workflow fails naming it and writes no merge.
+# (d) With bedpe=true (a dry run), every job passes --bedpe and the merge takes the BEDPE files.
 # Skipped (77) without snakemake.
 set -euo pipefail
 
@@ -51,5 +52,13 @@ grep -q '^quilven failed for chromosomes/chr4 (log failing/chromosomes/chr4/quil
     fail "the failure does not name chr4 and its reason"
 [ ! -e failing/clusters.bed.gz ] || fail "a merge was written without chr4"
 [ -e failing/chromosomes/chr1/clusters.bed.gz ] || fail "the other chromosomes were not run"
+
+run_workflow local dry mafs bedpe=true --dry-run --printshellcmds
+for c in chr1 chr2 chr3; do
+    grep -q -- "-o dry/chromosomes/$c/clusters.bed.gz --bedpe dry/chromosomes/$c/clusters.bedpe.gz " \
+        dry.log || fail "bedpe=true: no --bedpe for $c"
+done
+grep -q -- "merge.py --format bedpe --outdir dry --merged dry/clusters.bedpe.gz " dry.log ||
+    fail "bedpe=true: the merge does not take the BEDPE files"
 
 finish

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Tells snakemake how a SLURM job stands: status.py JOBID prints running, success or failed.
 
-sacct knows finished jobs; a job that it does not list yet (just submitted, or accounting off)
-is looked up with scontrol, and one that neither knows is still taken as running.
+sacct knows finished jobs where accounting is on; otherwise scontrol knows a job until some
+minutes after its end, and snakemake asks long before. A job that neither knows has been
+forgotten by SLURM without its end being seen, so it counts as failed rather than being awaited
+for ever.
 """
 import subprocess
 import sys
@@ -25,7 +27,7 @@ def state(job):
     for word in ask(["scontrol", "show", "job", job]).split():
         if word.startswith("JobState="):
             return word.split("=", 1)[1]
-    return "PENDING"
+    return "UNKNOWN"
 
 
 def main():
