@@ -512,7 +512,7 @@ int ZentrikMain::run() {
             lengths.chrom1, lengths.chrom2));
         visitor = std::ref(*bedpe);
     }
-    analyzer->analyzeClustersFast(
+    const InteractionClusterAnalyzer::ClusterCounts counts = analyzer->analyzeClustersFast(
         std::cout, resultFile, stems, clusterCutoff, static_cast<double>(lengths.length1),
         static_cast<double>(lengths.length2), sameChrom, globalDensity, eMax, stemPMax,
         stemLengthMin, clusterFilterSizeMin, expandMax, complementMode, reverseMode, maf, maf2,
@@ -531,12 +531,41 @@ int ZentrikMain::run() {
     checkStandardOutput();
     resultFile.commit();
     if (bedpeFile) bedpeFile->commit();
+    if (multi != 0) writeClusterSummary(counts);
     std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
               << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
               << " Clustering: " << clusterTimer << std::endl;
     std::cout << "# Good bye!" << std::endl;
     checkStandardOutput();
     return 0;
+}
+
+void ZentrikMain::writeClusterSummary(const InteractionClusterAnalyzer::ClusterCounts& counts) const {
+    if (counts.tooFewPieces > 0 && stemLengthMin > 1) {
+        // --cluster-min counts pieces of --stem base pairs, not stems: easily missed.
+        std::cout << "# " << counts.tooFewPieces << " clusters were left out with fewer than "
+                  << clusterFilterSizeMin << " pieces of " << stemLengthMin
+                  << " base pairs: --cluster-min counts pieces of --stem length "
+                     "(--cluster-min 1 keeps every stem of that length)"
+                  << std::endl;
+    }
+    if (verbose < 1) return;
+    unsigned long total = 0;
+    for (const auto& site : counts.written) total += site.second;
+    std::cout << "# Clusters written: " << total;
+    const char* sites[] = {"local", "medium", "far", "overlapping", "interchrom"};
+    for (const char* site : sites) {
+        const auto found = counts.written.find(site);
+        std::cout << (site == sites[0] ? " (" : ", ") << site << " "
+                  << (found == counts.written.end() ? 0 : found->second);
+    }
+    std::cout << ")" << std::endl;
+    std::cout << "# Files written: " << outFileName;
+    if (!bedpeFileName.empty()) std::cout << ", " << bedpeFileName;
+    if (!densityOutFileName.empty()) std::cout << ", " << densityOutFileName;
+    if (!annotateFileName.empty())
+        std::cout << ", " << annotationOutputName(annotateFileName, annotateOutFileName);
+    std::cout << std::endl;
 }
 
 void ZentrikMain::readSecondAlignment(MAFAlignment& first, MAFAlignment& second,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "stems/Correlation.h"
+#include "stems/InteractionClusterAnalyzer.h"
 #include "stems/Stem.h"
 #include "util/Vec.h"
 
@@ -158,6 +159,9 @@ protected:
                              RunLengths& lengths,
                              std::map<std::string, unsigned long>& assemblyLengths2);
     void writeStemList(const Vec<Stem>& stems, const RunLengths& lengths) const;
+    // The closing summary: clusters per site class and the files written (verbosity 1 and
+    // above), and a hint when --stem and --cluster-min left stems out of every cluster.
+    void writeClusterSummary(const InteractionClusterAnalyzer::ClusterCounts& counts) const;
     // Seeds the shuffles with --seed, when given, and names the seed in force at verbosity 1 and
     // above when the run shuffles, so that the run can be repeated exactly.
     void seedRandomSource() const;

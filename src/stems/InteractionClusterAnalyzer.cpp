@@ -135,7 +135,7 @@ Vec<Vec<unsigned int> > InteractionClusterAnalyzer::clusterStemsFast(const Vec<S
     return result;
 }
 
-void InteractionClusterAnalyzer::analyzeClustersFast(
+InteractionClusterAnalyzer::ClusterCounts InteractionClusterAnalyzer::analyzeClustersFast(
     std::ostream& log, std::ostream& table, const Vec<Stem>& stems, double clusterCutoff,
     double /*length1*/, double /*length2*/, bool sameChrom, double /*globalDensity*/, double eMax,
     double stemPMax, int stemLengthMin, unsigned long clusterSizeMin, int /*expandMax*/,
@@ -145,12 +145,13 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
     const std::map<std::string, unsigned long>& /*assemblyLengths2*/, bool /*constantMode*/,
     int multi, const std::map<std::string, double>& /*densities*/,
     const ClusterVisitor* onCluster) {
-    if (multi == 0) return;
+    ClusterCounts counts;
+    if (multi == 0) return counts;
     const std::string& chrom1 = maf1.getRefAssemblyChrom();
     const std::string& chrom2 = maf2.size() > 0 ? maf2.getRefAssemblyChrom() : chrom1;
     if (stems.empty()) {
         log << "# " << "No stems found." << std::endl;
-        return;
+        return counts;
     }
     if (!table.fail() && !table.bad()) table << TABLE_HEADER << std::endl;
     // A piece length below 1 would cut nothing; such a minimum means "every base pair".
@@ -179,7 +180,12 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
         const IntervallInt& r1 = dims.first;
         const IntervallInt& r2 = dims.second;
         const std::string site = computeSiteClass(r1, r2, sameChrom);
-        if (!gatesPass || pieces.size() < clusterSizeMin || table.fail() || table.bad()) return;
+        if (!gatesPass || table.fail() || table.bad()) return;
+        if (pieces.size() < clusterSizeMin) {
+            ++counts.tooFewPieces;
+            return;
+        }
+        ++counts.written[site];
         const std::string name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
                                  itos(r2.getUpper() + 1) + "_" +
                                  itos(r1.getUpper() - r1.getLower() + 1);
@@ -189,6 +195,7 @@ void InteractionClusterAnalyzer::analyzeClustersFast(
         writeTableLine(table, line, chrom2, r2, chrom1, r1, site, 2, name, scores, stems, cluster,
                        "Internal error in line 618 while clustering stems.");
     });
+    return counts;
 }
 
 bool InteractionClusterAnalyzer::stemInvariantsOk(const Vec<Stem>& stems, bool reverse) {

@@ -27,6 +27,12 @@ public:
         const std::string& name;
     };
     typedef std::function<void(const TableCluster&)> ClusterVisitor;
+    // What analyzeClustersFast wrote: clusters per site class, and the clusters it left out only
+    // because they held fewer than the minimum number of pieces.
+    struct ClusterCounts {
+        std::map<std::string, unsigned long> written;
+        unsigned long tooFewPieces = 0;
+    };
 
     virtual ~InteractionClusterAnalyzer();
 
@@ -40,7 +46,7 @@ public:
     // length2, globalDensity, expandMax, complementMode, the count maps, constantMode and the
     // densities are accepted for the run's call but do not change the table. onCluster, when
     // given, sees every cluster that gets table lines, before they are written.
-    static void analyzeClustersFast(std::ostream& log, std::ostream& table, const Vec<Stem>& stems,
+    static ClusterCounts analyzeClustersFast(std::ostream& log, std::ostream& table, const Vec<Stem>& stems,
                                     double clusterCutoff, double length1, double length2,
                                     bool sameChrom, double globalDensity, double eMax,
                                     double stemPMax, int stemLengthMin,
