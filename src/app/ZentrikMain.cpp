@@ -25,6 +25,7 @@
 #include "util/InputFile.h"
 #include "util/Memory.h"
 #include "util/OutputFile.h"
+#include "util/ProgressBar.h"
 #include "util/Random.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
@@ -42,7 +43,10 @@ void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool inter
     const MAFAlignment& alignment = *finder.getMaf();
     const MAFAlignment::AssemblyRows reference =
         alignment.getAssemblyRows(alignment.getRefAssembly());
+    ProgressBar progress("P values", "stems", stems.size());
+    unsigned long done = 0;
     for (Stem& stem : stems) {
+        progress.update(done++);
         if (internalCoordinates) {
             stem.setEnergy((finder.*logPValue)(stem));
         } else if (stem.getStart() < 0 || stem.getStop() < 0) {
@@ -56,6 +60,7 @@ void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool inter
             stem.setEnergy((finder.*logPValue)(columns));
         }
     }
+    progress.finish();
 }
 
 // Ends the run for the stem at index i that cannot lie on a chromosome of totalLength bases.

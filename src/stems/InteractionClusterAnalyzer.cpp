@@ -8,6 +8,7 @@
 
 #include "align/MAFAlignment.h"
 #include "stems/clusterAlgorithms.h"
+#include "util/ProgressBar.h"
 #include "util/Error.h"
 #include "util/StringTools.h"
 
@@ -82,7 +83,10 @@ void forEachStemCluster(const Vec<Stem>& stems, double cutoff, bool dropSingleBa
     }
     Vec<unsigned int> cluster;
     FlatClusters groupsC;
+    ProgressBar progress("clustering", "stems", stems.size());
+    unsigned long done = 0;
     for (Vec<unsigned int>& a : groupsA) {
+        done += a.size();
         Vec<Vec<unsigned int> > groupsB;
         {
             // Freed before the group is clustered, as are the lists below once used.
@@ -113,7 +117,9 @@ void forEachStemCluster(const Vec<Stem>& stems, double cutoff, bool dropSingleBa
             Vec<unsigned int>().swap(members);
         }
         Vec<unsigned int>().swap(a);  // the group's indices are not needed again
+        progress.update(done);
     }
+    progress.finish();
 }
 
 void writeClusteringLine(double cutoff) {
