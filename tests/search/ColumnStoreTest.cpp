@@ -293,3 +293,25 @@ TEST(ColumnStoreDeathTest, AntiNeighbourModeAboveTwoIsRefused) {
     EXPECT_EXIT(f.store.passesNeighborChecks(query, lanes, 25, partner, helixFailed),
                 ::testing::ExitedWithCode(1), "Invalid anti-neighdbor mode");
 }
+
+TEST(ColumnStore, ARepeatedAssemblyPairsOnlyInItsLastRow) {
+    // Rows hg18, mm8, mm8: the first mm8 row shows what would add a pair type, a G-U pair or a
+    // failure, were it read.
+    struct Case { std::string x, y; unsigned long bpMin; double guMax; bool pass; } cases[] = {
+        {"ACA", "TGT", 2, 0.5, false},  // C-G in the first mm8 row is not a second type
+        {"ACA", "TGT", 1, 0.5, true},
+        {"GAG", "CTC", 2, 0.5, false},  // nor A-T
+        {"AGC", "TTG", 2, 0.0, true},   // G-U there is not counted either
+        {"AGC", "TCG", 2, 0.0, true},   // nor fails
+    };
+    for (const Case& c : cases) {
+        MAFAlignment maf;
+        const std::vector<std::string> rows = {"hg18", "mm8", "mm8"};
+        buildTestAlignment(maf, {TestBlock{rows, {c.x, c.y}}});
+        ColumnStore store;
+        store.build(maf, nullptr);
+        store.setRules(c.guMax, 0.2, false, 0);
+        EXPECT_EQ(store.isColumnPairAlmostComplementary(0, 1, false, c.bpMin), c.pass)
+            << c.x << " " << c.y;
+    }
+}
