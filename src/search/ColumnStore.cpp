@@ -25,8 +25,97 @@ const std::array<unsigned char, 256> PLANE_BITS = [] {
     return t;
 }();
 
+// Set bits by adding in halves: the build does not assume a population-count instruction, and
+// the library call it would make instead costs more than these few operations.
 inline unsigned int popcount(uint64_t x) {
-    return static_cast<unsigned int>(__builtin_popcountll(x));
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<unsigned int>((x * 0x0101010101010101ull) >> 56);
+}
+
+template <typename Word>
+inline void setLane(unsigned char* planes, size_t word, unsigned int lane) {
+    reinterpret_cast<Word*>(planes)[word] |= static_cast<Word>(Word(1) << lane);
+}
+
+template <typename Word>
+inline bool getLane(const unsigned char* planes, size_t word, unsigned int lane) {
+    return (reinterpret_cast<const Word*>(planes)[word] >> lane) & 1;
+}
+
+// Sets lane row of plane k in a column's planes of words words of bits lanes each.
+inline void setBit(unsigned char* planes, unsigned int bits, size_t words, unsigned int k,
+                   size_t row) {
+    const size_t word = k * words + row / bits;
+    const unsigned int lane = static_cast<unsigned int>(row % bits);
+    if (bits == 16) setLane<uint16_t>(planes, word, lane);
+    else if (bits == 32) setLane<uint32_t>(planes, word, lane);
+    else setLane<uint64_t>(planes, word, lane);
+}
+
+inline bool getBit(const unsigned char* planes, unsigned int bits, size_t words, unsigned int k,
+                   size_t row) {
+    const size_t word = k * words + row / bits;
+    const unsigned int lane = static_cast<unsigned int>(row % bits);
+    if (bits == 16) return getLane<uint16_t>(planes, word, lane);
+    if (bits == 32) return getLane<uint32_t>(planes, word, lane);
+    return getLane<uint64_t>(planes, word, lane);
+}
+
+struct PairLimits {
+    double guFractionMax;
+    double gapFractionMax;
+    unsigned long basepairTypeMin;
+};
+
+// The pair test on the planes of two columns of words words each, first in the lanes of second,
+// mask the shared rows (one word of the pool per word).
+template <typename Word, size_t FixedWords>
+bool pairLanes(const Word* x, const Word* y, const uint64_t* mask, size_t givenWords,
+               uint32_t shared, bool complementFirst, const PairLimits& limits) {
+    typedef ColumnStore S;
+    // One word, the common case, keeps everything in registers.
+    const size_t words = FixedWords != 0 ? FixedWords : givenWords;
+    // Per pair type (0 to 5 Watson-Crick, 6 to 9 G-U), whether some shared row shows it.
+    Word present[10] = {};
+    unsigned int guCount = 0, gapCount = 0;
+    for (size_t w = 0; w < words; ++w, ++x, ++y) {
+        // Lanes of rows outside the shared ones may hold letters on both sides.
+        const Word m = static_cast<Word>(mask[w]);
+        Word a = x[S::PLANE_A * words] & m, c = x[S::PLANE_C * words] & m,
+             g = x[S::PLANE_G * words] & m, t = x[S::PLANE_T * words] & m;
+        const Word u = x[S::PLANE_U * words] & m;
+        if (complementFirst) {  // upper case only, as the complement of a column text
+            const Word lower = x[S::PLANE_LOWER * words];
+            const Word a1 = (t & ~lower) | (a & lower), c1 = (g & ~lower) | (c & lower);
+            g = (c & ~lower) | (g & lower);
+            t = (a & ~lower) | (t & lower);
+            a = a1;
+            c = c1;
+        }
+        const Word ya = y[S::PLANE_A * words], yc = y[S::PLANE_C * words],
+                   yg = y[S::PLANE_G * words], yt = y[S::PLANE_T * words],
+                   yu = y[S::PLANE_U * words];
+        const Word types[10] = {Word(a & yt), Word(a & yu), Word(c & yg), Word(g & yc),
+                                Word(t & ya), Word(u & ya), Word(g & yt), Word(g & yu),
+                                Word(t & yg), Word(u & yg)};
+        const Word gap = (x[S::PLANE_GAP * words] | y[S::PLANE_GAP * words]) & m;
+        Word ok = gap;
+        for (int k = 0; k < 10; ++k) {
+            ok |= types[k];
+            present[k] |= types[k];
+        }
+        if (m & ~ok) return false;
+        gapCount += popcount(gap);
+        guCount += popcount(types[6] | types[7] | types[8] | types[9]);
+    }
+    unsigned long typeCount = 0;
+    for (int k = 0; k < 10; ++k) typeCount += present[k] != 0;
+    const double n = static_cast<double>(shared);
+    return static_cast<double>(guCount) / n <= limits.guFractionMax &&
+           static_cast<double>(gapCount) / n <= limits.gapFractionMax &&
+           typeCount >= limits.basepairTypeMin;
 }
 
 }  // namespace
@@ -52,6 +141,9 @@ void ColumnStore::build(const MAFAlignment& alignment, const MAFSearchTables3* s
     setRules(gu, gap, match, mode);
     maf = &alignment;
     tables = searchTables;
+    unsigned int rows = 0;
+    for (size_t b = 0; b < alignment.size(); ++b) rows = std::max(rows, alignment[b].size());
+    laneBits = rows <= 16 ? 16 : rows <= 32 ? 32 : 64;
     const Vec<int>& starts = maf->getColStarts();
     colStarts.assign(starts.begin(), starts.end());
     colStarts.push_back(maf->getTotalLength());
@@ -88,24 +180,26 @@ void ColumnStore::copyBlocks(const MAFAlignment& alignment) {
 void ColumnStore::makePlanes() {
     const size_t blocks = blockRows.size();
     planeOffsets.resize(blocks);
+    planeStride.resize(blocks);
     size_t total = 0;
     for (size_t b = 0; b < blocks; ++b) {
         planeOffsets[b] = total;
-        const size_t length = static_cast<size_t>(colStarts[b + 1] - colStarts[b]);
-        total += length * PLANES * layouts[blockLayout[b]].words;
+        planeStride[b] = planeBytes(blockLayout[b]);
+        total += static_cast<size_t>(colStarts[b + 1] - colStarts[b]) * planeStride[b];
     }
-    planes.assign(total, 0);
+    planes.assign((total + 7) / 8, 0);
+    unsigned char* base = reinterpret_cast<unsigned char*>(planes.data());
     for (size_t b = 0; b < blocks; ++b) {
         const int block = static_cast<int>(b);
         const size_t rows = blockRows[b], words = layouts[blockLayout[b]].words;
         for (int x = colStarts[b]; x < colStarts[b + 1]; ++x) {
             const char* column = columnIn(block, x);
-            uint64_t* out = &planes[planeOffsets[b] +
-                                    static_cast<size_t>(x - colStarts[b]) * PLANES * words];
+            unsigned char* out = base + planeOffsets[b] +
+                                 static_cast<size_t>(x - colStarts[b]) * planeStride[b];
             for (size_t r = 0; r < rows; ++r) {
                 const unsigned int bits = PLANE_BITS[static_cast<unsigned char>(column[r])];
                 for (unsigned int k = 0; k < PLANE_LOWER + 1; ++k)
-                    if (bits & (1u << k)) out[k * words + r / 64] |= uint64_t(1) << (r % 64);
+                    if (bits & (1u << k)) setBit(out, laneBits, words, k, r);
             }
         }
     }
@@ -117,7 +211,8 @@ int ColumnStore::findLayout(const std::vector<std::string>& names) {
     Layout layout;
     layout.names = names;
     const int n = static_cast<int>(names.size());
-    layout.words = std::max(1u, static_cast<unsigned int>((names.size() + 63) / 64));
+    layout.words =
+        std::max(1u, static_cast<unsigned int>((names.size() + laneBits - 1) / laneBits));
     const std::string& reference = maf->getRefAssembly();
     layout.refRow = -1;
     for (int k = 0; k < n; ++k) {
@@ -197,11 +292,11 @@ int ColumnStore::blockFrom(int block, int x) const {
 
 void ColumnStore::fetchColumn(int x, int& block, bool chars) const {
     if (colStarts[block + 1] <= x) block = blockFrom(block, x);
-    const size_t span = PLANES * layouts[blockLayout[block]].words * sizeof(uint64_t);
+    const size_t span = planeStride[block];
     const char* column = reinterpret_cast<const char*>(planesIn(block, x));
     const char* first = x > colStarts[block] ? column - span : column;
     const char* last = column + (x + 1 < colStarts[block + 1] ? 2 * span : span) - 1;
-    for (size_t offset = 0; first + offset < last; offset += 64) __builtin_prefetch(first + offset);
+    for (const char* line = first; line < last; line += 64) __builtin_prefetch(line);
     __builtin_prefetch(last);
     if (chars) __builtin_prefetch(columnIn(block, x));
 }
@@ -213,8 +308,7 @@ ColumnStore::ColumnView ColumnStore::besideOf(const ColumnView& view, int col, i
     const int next = col + delta;
     if (next < colStarts[b] || next >= colStarts[b + 1]) return viewOf(next);
     const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(delta) * blockRows[b];
-    const std::ptrdiff_t planeStep =
-        static_cast<std::ptrdiff_t>(delta) * PLANES * layouts[view.layout].words;
+    const std::ptrdiff_t planeStep = static_cast<std::ptrdiff_t>(delta) * planeStride[b];
     return ColumnView{b, view.layout, view.chars + step, view.planes + planeStep};
 }
 
@@ -269,7 +363,8 @@ const ColumnStore::RowPairs& ColumnStore::findCommonRows(int layout1, int layout
             ++y;
         } else {
             rowPairPool.push_back(std::make_pair(x->second, y->second));
-            maskPool[rows.maskOffset + y->second / 64] |= uint64_t(1) << (y->second % 64);
+            maskPool[rows.maskOffset + y->second / laneBits] |= uint64_t(1)
+                                                                 << (y->second % laneBits);
             rows.direct = rows.direct && x->second == y->second;
             ++rows.count;
             ++x;
@@ -281,17 +376,15 @@ const ColumnStore::RowPairs& ColumnStore::findCommonRows(int layout1, int layout
     return rowPairIndex.emplace(key, rows).first->second;
 }
 
-void ColumnStore::remap(const uint64_t* column, int layout1, const RowPairs& rows, int layout2,
-                        uint64_t* out) const {
+void ColumnStore::remap(const unsigned char* column, int layout1, const RowPairs& rows,
+                        int layout2, unsigned char* out) const {
     const unsigned int from = layouts[layout1].words, to = layouts[layout2].words;
-    std::fill(out, out + PLANES * to, 0);
+    std::fill(out, out + planeBytes(layout2), 0);
     const std::pair<uint32_t, uint32_t>* pair = rowPairs(rows);
-    for (uint32_t k = 0; k < rows.count; ++k, ++pair) {
-        const uint32_t r1 = pair->first, r2 = pair->second;
+    for (uint32_t k = 0; k < rows.count; ++k, ++pair)
         for (unsigned int p = 0; p < PLANE_LOWER + 1; ++p)
-            if ((column[p * from + r1 / 64] >> (r1 % 64)) & 1)
-                out[p * to + r2 / 64] |= uint64_t(1) << (r2 % 64);
-    }
+            if (getBit(column, laneBits, from, p, pair->first))
+                setBit(out, laneBits, to, p, pair->second);
 }
 
 void ColumnStore::laneQuery(const QueryViews& query, int partnerLayout, QueryLanes& lanes) {
@@ -307,68 +400,57 @@ void ColumnStore::laneQuery(const QueryViews& query, int partnerLayout, QueryLan
         lanes.after = beside[1] ? query.after.planes : nullptr;
         return;
     }
-    const size_t size = PLANES * layouts[partnerLayout].words;
-    lanes.buffer.resize(3 * size);
-    uint64_t* out = lanes.buffer.data();
-    remap(query.self.planes, own, lanes.rows, partnerLayout, out);
+    // Partners of several layouts alternate: each layout's lanes are made once per query.
+    const size_t size = planeBytes(partnerLayout);
+    if (lanes.slotOf.size() <= static_cast<size_t>(partnerLayout))
+        lanes.slotOf.resize(layouts.size(), SIZE_MAX);
+    size_t& slot = lanes.slotOf[partnerLayout];
+    const bool made = slot != SIZE_MAX;
+    if (!made) {
+        slot = lanes.buffer.size();
+        lanes.buffer.resize(slot + (3 * size + 7) / 8);
+    }
+    unsigned char* out = reinterpret_cast<unsigned char*>(&lanes.buffer[slot]);
     lanes.self = out;
-    lanes.before = lanes.after = nullptr;
+    lanes.before = beside[0] ? out + size : nullptr;
+    lanes.after = beside[1] ? out + 2 * size : nullptr;
+    if (made) return;
+    remap(query.self.planes, own, lanes.rows, partnerLayout, out);
     if (beside[0]) remap(query.before.planes, own, lanes.rows, partnerLayout, out + size);
-    if (beside[0]) lanes.before = out + size;
     if (beside[1]) remap(query.after.planes, own, lanes.rows, partnerLayout, out + 2 * size);
-    if (beside[1]) lanes.after = out + 2 * size;
 }
 
 // ---- the column-pair test ----
 
-bool ColumnStore::pairWords(const uint64_t* first, const uint64_t* second, const RowPairs& rows,
-                            bool complementFirst, unsigned long basepairTypeMin) const {
+bool ColumnStore::pairWords(const unsigned char* first, const unsigned char* second,
+                            const RowPairs& rows, bool complementFirst,
+                            unsigned long basepairTypeMin) const {
     if (rows.count == 0) return false;
     const uint64_t* mask = &maskPool[rows.maskOffset];
-    const size_t words = rows.words;
-    // Per pair type (0 to 5 Watson-Crick, 6 to 9 G-U), whether some shared row shows it.
-    uint64_t present[10] = {};
-    unsigned int guCount = 0, gapCount = 0;
-    for (size_t w = 0; w < words; ++w) {
-        const uint64_t* x = first + w;
-        const uint64_t* y = second + w;
-        uint64_t a = x[PLANE_A * words], c = x[PLANE_C * words], g = x[PLANE_G * words],
-                 t = x[PLANE_T * words];
-        const uint64_t u = x[PLANE_U * words];
-        if (complementFirst) {  // upper case only, as the complement of a column text
-            const uint64_t lower = x[PLANE_LOWER * words];
-            const uint64_t a1 = (t & ~lower) | (a & lower), c1 = (g & ~lower) | (c & lower);
-            g = (c & ~lower) | (g & lower);
-            t = (a & ~lower) | (t & lower);
-            a = a1;
-            c = c1;
-        }
-        // Lanes of rows outside the shared ones may hold letters on both sides.
-        a &= mask[w];
-        c &= mask[w];
-        g &= mask[w];
-        t &= mask[w];
-        const uint64_t um = u & mask[w];
-        const uint64_t ya = y[PLANE_A * words], yc = y[PLANE_C * words],
-                       yg = y[PLANE_G * words], yt = y[PLANE_T * words],
-                       yu = y[PLANE_U * words];
-        const uint64_t types[10] = {a & yt, a & yu, c & yg, g & yc, t & ya,
-                                    um & ya, g & yt, g & yu, t & yg, um & yg};
-        const uint64_t gap = (x[PLANE_GAP * words] | y[PLANE_GAP * words]) & mask[w];
-        uint64_t ok = gap;
-        for (int k = 0; k < 10; ++k) {
-            ok |= types[k];
-            present[k] |= types[k];
-        }
-        if (mask[w] & ~ok) return false;
-        gapCount += popcount(gap);
-        guCount += popcount(types[6] | types[7] | types[8] | types[9]);
-    }
-    unsigned long typeCount = 0;
-    for (int k = 0; k < 10; ++k) typeCount += present[k] != 0;
-    const double n = static_cast<double>(rows.count);
-    return static_cast<double>(guCount) / n <= guFractionMax &&
-           static_cast<double>(gapCount) / n <= gapFractionMax && typeCount >= basepairTypeMin;
+    const PairLimits limits{guFractionMax, gapFractionMax, basepairTypeMin};
+    if (laneBits == 16 && rows.words == 1)
+        return pairLanes<uint16_t, 1>(reinterpret_cast<const uint16_t*>(first),
+                                      reinterpret_cast<const uint16_t*>(second), mask, 1,
+                                      rows.count, complementFirst, limits);
+    if (laneBits == 32 && rows.words == 1)
+        return pairLanes<uint32_t, 1>(reinterpret_cast<const uint32_t*>(first),
+                                      reinterpret_cast<const uint32_t*>(second), mask, 1,
+                                      rows.count, complementFirst, limits);
+    if (laneBits == 16)
+        return pairLanes<uint16_t, 0>(reinterpret_cast<const uint16_t*>(first),
+                                      reinterpret_cast<const uint16_t*>(second), mask,
+                                      rows.words, rows.count, complementFirst, limits);
+    if (laneBits == 32)
+        return pairLanes<uint32_t, 0>(reinterpret_cast<const uint32_t*>(first),
+                                      reinterpret_cast<const uint32_t*>(second), mask,
+                                      rows.words, rows.count, complementFirst, limits);
+    if (rows.words == 1)
+        return pairLanes<uint64_t, 1>(reinterpret_cast<const uint64_t*>(first),
+                                      reinterpret_cast<const uint64_t*>(second), mask, 1,
+                                      rows.count, complementFirst, limits);
+    return pairLanes<uint64_t, 0>(reinterpret_cast<const uint64_t*>(first),
+                                  reinterpret_cast<const uint64_t*>(second), mask, rows.words,
+                                  rows.count, complementFirst, limits);
 }
 
 bool ColumnStore::pairThrough(const ColumnView& first, const ColumnView& second,
@@ -376,9 +458,10 @@ bool ColumnStore::pairThrough(const ColumnView& first, const ColumnView& second,
                               unsigned long basepairTypeMin) {
     if (rows.direct)
         return pairWords(first.planes, second.planes, rows, complementFirst, basepairTypeMin);
-    scratch.resize(PLANES * rows.words);
-    remap(first.planes, first.layout, rows, second.layout, scratch.data());
-    return pairWords(scratch.data(), second.planes, rows, complementFirst, basepairTypeMin);
+    scratch.resize((planeBytes(second.layout) + 7) / 8);
+    unsigned char* lanes = reinterpret_cast<unsigned char*>(scratch.data());
+    remap(first.planes, first.layout, rows, second.layout, lanes);
+    return pairWords(lanes, second.planes, rows, complementFirst, basepairTypeMin);
 }
 
 bool ColumnStore::passesPairTest(const ColumnView& first, const ColumnView& second,
@@ -399,7 +482,7 @@ bool ColumnStore::isColumnPairAlmostComplementary(int i, int j, bool complementF
 
 bool ColumnStore::neighborPairs(const QueryViews& query, const QueryLanes& lanes, bool after,
                                 const ColumnView& y) {
-    const uint64_t* x = after ? lanes.after : lanes.before;
+    const unsigned char* x = after ? lanes.after : lanes.before;
     // Neighbours in blocks of the same layouts as the pair's share its lanes.
     if (x != nullptr && y.layout == lanes.layout)
         return pairWords(x, y.planes, lanes.rows, matching, 1);

@@ -32,7 +32,7 @@ public:
         // built for it with unambiguous keys: a search then asks, of every row it reads, for the
         // letter its own column shows there.
         bool exactSearch = false;
-        unsigned int words = 1;  // 64-lane words per bit plane of a column of this layout
+        unsigned int words = 1;  // words of laneBits lanes per bit plane of a column
     };
     enum { PAIR_NONE = 0, PAIR_INDEXED = 1, PAIR_BY_KEY = 2 };
     // The rows of the assemblies two layouts share, as pairs of (row in 1, row in 2) from offset
@@ -51,7 +51,7 @@ public:
         int block;
         int layout;
         const char* chars;
-        const uint64_t* planes;
+        const unsigned char* planes;  // PLANES planes of the layout's words of laneBits lanes
     };
     // A query column and, where the neighbour checks apply to it, the columns beside it.
     struct QueryViews {
@@ -65,10 +65,11 @@ public:
     struct QueryLanes {
         int layout = -1;  // the partner layout the lanes are for, -1: none yet
         RowPairs rows{0, 0, 0, 1, false};
-        const uint64_t* self = nullptr;
-        const uint64_t* before = nullptr;  // null where the neighbour has another layout
-        const uint64_t* after = nullptr;
+        const unsigned char* self = nullptr;
+        const unsigned char* before = nullptr;  // null where the neighbour has another layout
+        const unsigned char* after = nullptr;
         std::vector<uint64_t> buffer;
+        std::vector<size_t> slotOf;  // per partner layout: its lanes in buffer, SIZE_MAX: none
     };
     enum { PARTNER_BEFORE = 1, PARTNER_AFTER = 2 };
 
@@ -110,9 +111,9 @@ public:
         if (colStarts[block + 1] <= x) block = blockFrom(block, x);
         return columnIn(block, x);
     }
-    const uint64_t* planesIn(int block, int x) const {
-        return &planes[planeOffsets[block] + static_cast<size_t>(x - colStarts[block]) *
-                                                 PLANES * layouts[blockLayout[block]].words];
+    const unsigned char* planesIn(int block, int x) const {
+        return reinterpret_cast<const unsigned char*>(planes.data()) + planeOffsets[block] +
+               static_cast<size_t>(x - colStarts[block]) * planeStride[block];
     }
     // Starts loading column x (as columnAt) ahead of its test: its planes with those of the
     // columns beside it in its block, which the neighbour checks of an accepted pair read, and
@@ -173,14 +174,16 @@ public:
 
 private:
     // The pair test on planes: first already in the lanes of second, rows their shared rows.
-    bool pairWords(const uint64_t* first, const uint64_t* second, const RowPairs& rows,
+    bool pairWords(const unsigned char* first, const unsigned char* second, const RowPairs& rows,
                    bool complementFirst, unsigned long basepairTypeMin) const;
     // The pair test of two resolved columns through their shared rows.
     bool pairThrough(const ColumnView& first, const ColumnView& second, const RowPairs& rows,
                      bool complementFirst, unsigned long basepairTypeMin);
     // The planes of column (of layout1) in the lanes of layout2 through rows, written to out.
-    void remap(const uint64_t* column, int layout1, const RowPairs& rows, int layout2,
-               uint64_t* out) const;
+    void remap(const unsigned char* column, int layout1, const RowPairs& rows, int layout2,
+               unsigned char* out) const;
+    // The bytes of a column's planes in layout.
+    size_t planeBytes(int layout) const { return PLANES * layouts[layout].words * laneBits / 8; }
     void copyBlocks(const MAFAlignment& maf);
     void makePlanes();
 
@@ -198,8 +201,12 @@ private:
     std::vector<size_t> blockOffsets;  // start of each block in columnChars
     std::vector<unsigned int> blockRows;
     std::vector<int> blockLayout;  // layout of each block
+    // Lanes per plane word: 16, 32 or 64, as few as the blocks' rows allow, so that a column of
+    // up to 16 rows takes 16 bytes.
+    unsigned int laneBits = 64;
     std::vector<uint64_t> planes;
-    std::vector<size_t> planeOffsets;  // start of each block in planes
+    std::vector<size_t> planeOffsets;  // start of each block in planes, in bytes
+    std::vector<size_t> planeStride;   // bytes per column of each block
     std::vector<Layout> layouts;
     std::map<std::vector<std::string>, int> layoutIds;
     std::unordered_map<uint64_t, RowPairs> rowPairIndex;
