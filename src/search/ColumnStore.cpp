@@ -147,21 +147,20 @@ void ColumnStore::build(const MAFAlignment& alignment, const MAFSearchTables3* s
     const Vec<int>& starts = maf->getColStarts();
     colStarts.assign(starts.begin(), starts.end());
     colStarts.push_back(maf->getTotalLength());
-    blockLayout.resize(maf->size());
+    blockInfo.resize(maf->size());
+    for (size_t b = 0; b < maf->size(); ++b) blockInfo[b].start = colStarts[b];
     for (size_t b = 0; b < maf->size(); ++b)
-        blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
+        blockInfo[b].layout = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
     copyBlocks(alignment);
     makePlanes();
     built = true;
 }
 
 void ColumnStore::copyBlocks(const MAFAlignment& alignment) {
-    blockOffsets.resize(alignment.size());
-    blockRows.resize(alignment.size());
     size_t total = 0;
     for (size_t b = 0; b < alignment.size(); ++b) {
-        blockOffsets[b] = total;
-        blockRows[b] = alignment[b].size();
+        blockInfo[b].chars = total;
+        blockInfo[b].rows = alignment[b].size();
         total += static_cast<size_t>(alignment[b].size()) * alignment[b].getLength();
     }
     columnChars.assign(total, '-');
@@ -171,31 +170,29 @@ void ColumnStore::copyBlocks(const MAFAlignment& alignment) {
         const size_t length = alignment[b].getLength();
         for (size_t r = 0; r < rows; ++r) {
             const size_t n = std::min(length, texts[r].size());
-            char* out = &columnChars[blockOffsets[b] + r];
+            char* out = &columnChars[blockInfo[b].chars + r];
             for (size_t k = 0; k < n; ++k) out[k * rows] = texts[r][k];
         }
     }
 }
 
 void ColumnStore::makePlanes() {
-    const size_t blocks = blockRows.size();
-    planeOffsets.resize(blocks);
-    planeStride.resize(blocks);
+    const size_t blocks = blockInfo.size();
     size_t total = 0;
     for (size_t b = 0; b < blocks; ++b) {
-        planeOffsets[b] = total;
-        planeStride[b] = planeBytes(blockLayout[b]);
-        total += static_cast<size_t>(colStarts[b + 1] - colStarts[b]) * planeStride[b];
+        blockInfo[b].planes = total;
+        blockInfo[b].stride = static_cast<uint32_t>(planeBytes(blockInfo[b].layout));
+        total += static_cast<size_t>(colStarts[b + 1] - colStarts[b]) * blockInfo[b].stride;
     }
     planes.assign((total + 7) / 8, 0);
     unsigned char* base = reinterpret_cast<unsigned char*>(planes.data());
     for (size_t b = 0; b < blocks; ++b) {
         const int block = static_cast<int>(b);
-        const size_t rows = blockRows[b], words = layouts[blockLayout[b]].words;
+        const size_t rows = blockInfo[b].rows, words = layouts[blockInfo[b].layout].words;
         for (int x = colStarts[b]; x < colStarts[b + 1]; ++x) {
             const char* column = columnIn(block, x);
-            unsigned char* out = base + planeOffsets[b] +
-                                 static_cast<size_t>(x - colStarts[b]) * planeStride[b];
+            unsigned char* out = base + blockInfo[b].planes +
+                                 static_cast<size_t>(x - colStarts[b]) * blockInfo[b].stride;
             for (size_t r = 0; r < rows; ++r) {
                 const unsigned int bits = PLANE_BITS[static_cast<unsigned char>(column[r])];
                 for (unsigned int k = 0; k < PLANE_LOWER + 1; ++k)
@@ -292,7 +289,7 @@ int ColumnStore::blockFrom(int block, int x) const {
 
 void ColumnStore::fetchColumn(int x, int& block, bool chars) const {
     if (colStarts[block + 1] <= x) block = blockFrom(block, x);
-    const size_t span = planeStride[block];
+    const size_t span = blockInfo[block].stride;
     const char* column = reinterpret_cast<const char*>(planesIn(block, x));
     const char* first = x > colStarts[block] ? column - span : column;
     const char* last = column + (x + 1 < colStarts[block + 1] ? 2 * span : span) - 1;
@@ -307,8 +304,8 @@ ColumnStore::ColumnView ColumnStore::besideOf(const ColumnView& view, int col, i
     const int b = view.block;
     const int next = col + delta;
     if (next < colStarts[b] || next >= colStarts[b + 1]) return viewOf(next);
-    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(delta) * blockRows[b];
-    const std::ptrdiff_t planeStep = static_cast<std::ptrdiff_t>(delta) * planeStride[b];
+    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(delta) * blockInfo[b].rows;
+    const std::ptrdiff_t planeStep = static_cast<std::ptrdiff_t>(delta) * blockInfo[b].stride;
     return ColumnView{b, view.layout, view.chars + step, view.planes + planeStep};
 }
 

@@ -85,13 +85,13 @@ public:
     // anti-neighbour mode (0 to 2).
     void setRules(double guFractionMax, double gapFractionMax, bool matching, int antiNeighborMode);
 
-    size_t blockCount() const { return blockLayout.size(); }
+    size_t blockCount() const { return blockInfo.size(); }
     int totalLength() const { return colStarts.empty() ? 0 : colStarts.back(); }
     int colStart(int block) const { return colStarts[block]; }
     // One past the last column of block.
     int colEnd(int block) const { return colStarts[block + 1]; }
-    unsigned int rowsOf(int block) const { return blockRows[block]; }
-    int layoutOf(int block) const { return blockLayout[block]; }
+    unsigned int rowsOf(int block) const { return blockInfo[block].rows; }
+    int layoutOf(int block) const { return blockInfo[block].layout; }
     const Layout& layout(int id) const { return layouts[id]; }
     size_t layoutCount() const { return layouts.size(); }
     // The id of the layout of these row names, made where new.
@@ -102,8 +102,8 @@ public:
     int blockFrom(int block, int x) const;
     // The characters of column x (in the given block, which must hold it), row by row.
     const char* columnIn(int block, int x) const {
-        return &columnChars[blockOffsets[block] +
-                            static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
+        const BlockInfo& info = blockInfo[block];
+        return &columnChars[info.chars + static_cast<size_t>(x - info.start) * info.rows];
     }
     // The characters of column x, where block is the block of an earlier column of an ascending
     // run; moves block on to x's. Called twice per candidate, so the common case is inline.
@@ -112,8 +112,9 @@ public:
         return columnIn(block, x);
     }
     const unsigned char* planesIn(int block, int x) const {
-        return reinterpret_cast<const unsigned char*>(planes.data()) + planeOffsets[block] +
-               static_cast<size_t>(x - colStarts[block]) * planeStride[block];
+        const BlockInfo& info = blockInfo[block];
+        return reinterpret_cast<const unsigned char*>(planes.data()) + info.planes +
+               static_cast<size_t>(x - info.start) * info.stride;
     }
     // Starts loading column x (as columnAt) ahead of its test: its planes with those of the
     // columns beside it in its block, which the neighbour checks of an accepted pair read, and
@@ -121,7 +122,8 @@ public:
     void fetchColumn(int x, int& block, bool chars) const;
     ColumnView viewOf(int col);
     ColumnView viewIn(int block, int col) const {
-        return ColumnView{block, blockLayout[block], columnIn(block, col), planesIn(block, col)};
+        return ColumnView{block, blockInfo[block].layout, columnIn(block, col),
+                          planesIn(block, col)};
     }
     // The view of column col + delta, where view shows column col.
     ColumnView besideOf(const ColumnView& view, int col, int delta);
@@ -198,15 +200,21 @@ private:
     // The alignment column by column (each column's rows side by side): a pair test then reads
     // one or two cache lines per column instead of one per row.
     std::vector<char> columnChars;
-    std::vector<size_t> blockOffsets;  // start of each block in columnChars
-    std::vector<unsigned int> blockRows;
-    std::vector<int> blockLayout;  // layout of each block
     // Lanes per plane word: 16, 32 or 64, as few as the blocks' rows allow, so that a column of
     // up to 16 rows takes 16 bytes.
     unsigned int laneBits = 64;
     std::vector<uint64_t> planes;
-    std::vector<size_t> planeOffsets;  // start of each block in planes, in bytes
-    std::vector<size_t> planeStride;   // bytes per column of each block
+    // What a column's address needs of its block, in one place: a candidate in a block met
+    // for the first time then costs one cache line here.
+    struct alignas(32) BlockInfo {
+        size_t chars = 0;   // start of the block in columnChars
+        size_t planes = 0;  // start of the block in planes, in bytes
+        uint32_t stride = 0;  // bytes of planes per column
+        uint32_t rows = 0;
+        int layout = 0;
+        int start = 0;  // column id of the block's column 0
+    };
+    std::vector<BlockInfo> blockInfo;
     std::vector<Layout> layouts;
     std::map<std::vector<std::string>, int> layoutIds;
     std::unordered_map<uint64_t, RowPairs> rowPairIndex;
