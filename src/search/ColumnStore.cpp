@@ -234,8 +234,8 @@ int ColumnStore::findLayout(const std::vector<std::string>& names) {
             if (sameReference && a >= 0 && b >= 0 && a != b && a != refId && b != refId) {
                 kind = PAIR_INDEXED;
             } else {
-                std::string joined =
-                    MAFSearchTables3::createHashTableHash(reference, names[i], names[j], 'A', 'A', 'A');
+                std::string joined = MAFSearchTables3::createHashTableHash(
+                    reference, names[i], names[j], 'A', 'A', 'A');
                 joined.resize(joined.size() - 5);
                 if (tables->hasTripleNames(joined)) kind = PAIR_BY_KEY;
             }
@@ -273,7 +273,8 @@ int ColumnStore::blockOf(int col) {
         step *= 2;
     }
     to = std::min(to, blocks);
-    const int b = static_cast<int>(std::upper_bound(colStarts.begin() + from, colStarts.begin() + to, col) -
+    const int b = static_cast<int>(std::upper_bound(colStarts.begin() + from,
+                                                    colStarts.begin() + to, col) -
                                    colStarts.begin()) - 1;
     lastBlocks[nextMemo] = b;
     nextMemo ^= 1;

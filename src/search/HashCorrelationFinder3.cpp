@@ -389,7 +389,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 }
             }
             const bool complete =
-                searchPattern(slice, columns.layoutOf(b), c, b, cacheSurvivors, false, queue, partners);
+                searchPattern(slice, columns.layoutOf(b), c, b, cacheSurvivors, false, queue,
+                              partners);
             size_t newPairs = partners.size();
             if (countedBelow != INT_MIN)
                 newPairs = static_cast<size_t>(std::count_if(
@@ -698,7 +699,8 @@ void HashCorrelationFinder3::testCandidates(int c, Vec<int>& partners) {
     ColumnStore::QueryLanes lanes;
     for (size_t k = firstTest; k < lastTest; ++k) {
         const int p = candidates[k];
-        if (k + ahead < lastTest) columns.fetchColumn(candidates[k + ahead], fetchBlock, readsChars);
+        if (k + ahead < lastTest)
+            columns.fetchColumn(candidates[k + ahead], fetchBlock, readsChars);
         const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
         if (tooClose && !collectSurvivors) continue;  // a survivor list needs the test anyway
         if (columns.colEnd(block) <= p) block = columns.blockFrom(block, p);

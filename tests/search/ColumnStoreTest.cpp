@@ -165,7 +165,8 @@ struct Fixture {
         for (size_t b = 0; b < blocks.size(); ++b) test.push_back(TestBlock{names[b], blocks[b]});
         buildTestAlignment(maf, test);
         for (size_t b = 0; b < blocks.size(); ++b)
-            for (const std::string& column : blocks[b]) columns.push_back(RefColumn{&names[b], column});
+            for (const std::string& column : blocks[b])
+                columns.push_back(RefColumn{&names[b], column});
         store.build(maf, nullptr);
     }
 };
