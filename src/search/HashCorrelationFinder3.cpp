@@ -52,28 +52,6 @@ const std::array<char, 256> COMPLEMENT = [] {
     return t;
 }();
 
-// What one position of a column pair contributes to the pair test: a base-pair type (0 to 5
-// Watson-Crick, 6 to 9 G-U, each upper-cased pair its own type), a gap position, or failure.
-enum : unsigned char { PAIR_GAP = 10, PAIR_FAIL = 11, GU_FIRST = 6 };
-
-unsigned char classifyPair(int a, int b) {
-    if (isGap(static_cast<char>(a)) || isGap(static_cast<char>(b))) return PAIR_GAP;
-    char x = upper(static_cast<char>(a)), y = upper(static_cast<char>(b));
-    static const char* TYPES[] = {"AT", "AU", "CG", "GC", "TA", "UA", "GT", "GU", "TG", "UG"};
-    for (unsigned char t = 0; t < 10; ++t)
-        if (TYPES[t][0] == x && TYPES[t][1] == y) return t;
-    if (a == 'N' || b == 'N') return PAIR_GAP;  // upper case N only
-    return PAIR_FAIL;
-}
-
-// One lookup per position in the inner loop of the search.
-const std::vector<unsigned char> PAIR_CLASS = [] {
-    std::vector<unsigned char> t(256 * 256);
-    for (int a = 0; a < 256; ++a)
-        for (int b = 0; b < 256; ++b) t[a * 256 + b] = classifyPair(a, b);
-    return t;
-}();
-
 }  // namespace
 
 HashCorrelationFinder3::HashCorrelationFinder3(const MAFAlignment* maf,
@@ -129,7 +107,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     hashMatchCounts = other.hashMatchCounts;
     neighborCheck = other.neighborCheck;
     checkAntiNeighborMode = other.checkAntiNeighborMode;
-    blocksPrepared = false;  // the caches follow the alignment and are rebuilt on demand
+    columns.clear();  // the store follows the alignment and is rebuilt on demand
     if (other.verbose > 2)
         std::cout << "# Finished copying correlation finder object." << std::endl;
 }
@@ -161,10 +139,7 @@ void HashCorrelationFinder3::setDefaultValues() {
     checkAntiNeighborMode = 0;
     candidateTestCount = 0;
     stamp = 0;
-    blocksPrepared = false;
-    lastBlocks[0] = lastBlocks[1] = -1;
-    nextMemo = 0;
-    rowPairsLayout = -1;
+    columns.clear();
 }
 
 // ---- settings ----
@@ -250,221 +225,23 @@ unsigned int HashCorrelationFinder3::findHighestSequenceCount(int, int) const {
     return highest;
 }
 
-// ---- caches of block layouts and common rows ----
+// ---- the column store ----
 
 void HashCorrelationFinder3::prepareBlocks() const {
-    if (blocksPrepared) return;
-    const Vec<int>& starts = maf->getColStarts();
-    colStarts.assign(starts.begin(), starts.end());
-    colStarts.push_back(maf->getTotalLength());
-    layouts.clear();
-    layoutIds.clear();
-    rowPairIndex.clear();
-    rowPairPool.clear();
-    lastBlocks[0] = lastBlocks[1] = -1;
-    nextMemo = 0;
-    rowPairsLayout = -1;
-    rowPairsByLayout.clear();
-    overflowCounts.clear();  // keyed by layout ids
-    pValueCounts.clear();
-    sharedLayouts.clear();
-    blockLayout.resize(maf->size());
-    for (size_t b = 0; b < maf->size(); ++b)
-        blockLayout[b] = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
-    blockOffsets.resize(maf->size());
-    blockRows.resize(maf->size());
-    size_t total = 0;
-    for (size_t b = 0; b < maf->size(); ++b) {
-        blockOffsets[b] = total;
-        blockRows[b] = (*maf)[b].size();
-        total += static_cast<size_t>((*maf)[b].size()) * (*maf)[b].getLength();
+    if (!columns.isBuilt()) {
+        columns.build(*maf, tables);
+        // Keyed by layout ids.
+        overflowCounts.clear();
+        pValueCounts.clear();
+        sharedLayouts.clear();
     }
-    columnChars.assign(total, '-');
-    for (size_t b = 0; b < maf->size(); ++b) {
-        const std::vector<std::string>& texts = (*maf)[b].getSequences();
-        const size_t rows = texts.size();
-        const size_t length = (*maf)[b].getLength();
-        for (size_t r = 0; r < rows; ++r) {
-            const size_t n = std::min(length, texts[r].size());
-            char* out = &columnChars[blockOffsets[b] + r];
-            for (size_t k = 0; k < n; ++k) out[k * rows] = texts[r][k];
-        }
-    }
-    blocksPrepared = true;
+    columns.setRules(guFractionMax, gapFractionMax, !complementMode, checkAntiNeighborMode);
 }
-
-int HashCorrelationFinder3::findLayout(const std::vector<std::string>& names) const {
-    std::map<std::vector<std::string>, int>::const_iterator found = layoutIds.find(names);
-    if (found != layoutIds.end()) return found->second;
-    Layout layout;
-    layout.names = names;
-    const int n = static_cast<int>(names.size());
-    const std::string& reference = maf->getRefAssembly();
-    layout.refRow = -1;
-    for (int k = 0; k < n; ++k) {
-        if (layout.refRow < 0 && names[k] == reference) layout.refRow = k;
-        layout.rowOf[names[k]] = static_cast<unsigned int>(k);
-        layout.ids.push_back(tables != nullptr ? tables->getAssemblyId(names[k]) : -1);
-    }
-    layout.rowOfId.assign(tables != nullptr ? tables->getAssemblyCount() : 0, -1);
-    for (int k = 0; k < n; ++k)
-        if (layout.ids[k] >= 0) layout.rowOfId[layout.ids[k]] = k;
-    // The integer lookup needs the tables to be built for this reference and two distinct
-    // other assemblies; any other row pair can only meet a table through its key text, and only
-    // when the tables hold keys with these three names.
-    const int refId = tables != nullptr ? tables->getReferenceId() : -1;
-    const bool sameReference = refId >= 0 && tables->getAssemblyId(reference) == refId;
-    layout.pairKind.assign(static_cast<size_t>(n) * n, PAIR_NONE);
-    for (int i = 0; i < n; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            if (i == layout.refRow || j == layout.refRow || tables == nullptr) continue;
-            int a = layout.ids[i], b = layout.ids[j];
-            signed char kind = PAIR_NONE;
-            if (sameReference && a >= 0 && b >= 0 && a != b && a != refId && b != refId) {
-                kind = PAIR_INDEXED;
-            } else {
-                std::string joined =
-                    MAFSearchTables3::createHashTableHash(reference, names[i], names[j], 'A', 'A', 'A');
-                joined.resize(joined.size() - 5);
-                if (tables->hasTripleNames(joined)) kind = PAIR_BY_KEY;
-            }
-            layout.pairKind[static_cast<size_t>(i) * n + j] = kind;
-        }
-    }
-    layout.exactSearch = sameReference && layout.refRow >= 0 && tables->hasUnambiguousKeys() &&
-                         layout.rowOf.size() == names.size() &&
-                         std::find(layout.ids.begin(), layout.ids.end(), -1) == layout.ids.end();
-    int id = static_cast<int>(layouts.size());
-    layouts.push_back(layout);
-    layoutIds.emplace(names, id);
-    return id;
-}
-
-int HashCorrelationFinder3::blockOf(int col) const {
-    // Two remembered blocks: the query column's and its partners' alternate in the pair tests.
-    int from = 0;
-    for (int m = 0; m < 2; ++m) {
-        const int b = lastBlocks[m];
-        if (b < 0 || col < colStarts[b]) continue;
-        if (col < colStarts[b + 1]) return b;
-        from = std::max(from, b + 1);
-    }
-    // Candidates ascend, so the block sought usually lies a little after a remembered one:
-    // gallop from there, then bisect. Column ids past the end belong to the last block, as the
-    // alignment's own lookup answers.
-    const int blocks = static_cast<int>(colStarts.size()) - 1;
-    int step = 1, to = from;
-    while (to < blocks && colStarts[to] <= col) {
-        from = to;
-        to += step;
-        step *= 2;
-    }
-    to = std::min(to, blocks);
-    const int b = static_cast<int>(std::upper_bound(colStarts.begin() + from, colStarts.begin() + to, col) -
-                                   colStarts.begin()) - 1;
-    lastBlocks[nextMemo] = b;
-    nextMemo ^= 1;
-    return b;
-}
-
-HashCorrelationFinder3::RowPairs HashCorrelationFinder3::commonRows(int layout1,
-                                                                     int layout2) const {
-    // The first layout changes rarely (the query's block): its partners are found by index.
-    if (layout1 != rowPairsLayout) {
-        rowPairsLayout = layout1;
-        rowPairsByLayout.assign(layouts.size(), nullptr);
-    }
-    if (static_cast<size_t>(layout2) >= rowPairsByLayout.size())
-        rowPairsByLayout.resize(layouts.size(), nullptr);
-    const RowPairs*& known = rowPairsByLayout[layout2];
-    if (known == nullptr) known = &findCommonRows(layout1, layout2);
-    return *known;
-}
-
-HashCorrelationFinder3::RowPairs HashCorrelationFinder3::rowsBetween(int layout1,
-                                                                      int layout2) const {
-    // A neighbour of the query in another block must not turn the query's index over.
-    return layout1 == rowPairsLayout ? commonRows(layout1, layout2)
-                                     : findCommonRows(layout1, layout2);
-}
-
-const HashCorrelationFinder3::RowPairs& HashCorrelationFinder3::findCommonRows(
-    int layout1, int layout2) const {
-    uint64_t key = (static_cast<uint64_t>(layout1) << 32) | static_cast<uint32_t>(layout2);
-    std::unordered_map<uint64_t, RowPairs>::const_iterator it = rowPairIndex.find(key);
-    if (it == rowPairIndex.end()) {
-        // The assemblies both layouts hold, in name order, each with its row on either side.
-        RowPairs rows{static_cast<uint32_t>(rowPairPool.size()), 0};
-        const std::map<std::string, unsigned int>& a = layouts[layout1].rowOf;
-        const std::map<std::string, unsigned int>& b = layouts[layout2].rowOf;
-        std::map<std::string, unsigned int>::const_iterator x = a.begin(), y = b.begin();
-        while (x != a.end() && y != b.end()) {
-            if (x->first < y->first) {
-                ++x;
-            } else if (y->first < x->first) {
-                ++y;
-            } else {
-                rowPairPool.push_back(std::make_pair(x->second, y->second));
-                ++rows.count;
-                ++x;
-                ++y;
-            }
-        }
-        it = rowPairIndex.emplace(key, rows).first;
-    }
-    return it->second;
-}
-
-HashCorrelationFinder3::ColumnView HashCorrelationFinder3::viewOf(int col) const {
-    const int b = blockOf(col);
-    return ColumnView{b, blockLayout[b], columnIn(b, col)};
-}
-
-HashCorrelationFinder3::ColumnView HashCorrelationFinder3::besideOf(const ColumnView& view,
-                                                                    int col, int delta) const {
-    const int b = view.block;
-    const int next = col + delta;
-    if (next < colStarts[b] || next >= colStarts[b + 1]) return viewOf(next);
-    const std::ptrdiff_t step = static_cast<std::ptrdiff_t>(delta) * blockRows[b];
-    return ColumnView{b, view.layout, view.chars + step};
-}
-
-// ---- the column-pair test ----
 
 bool HashCorrelationFinder3::isColumnPairAlmostComplementary(int i, int j, bool complementFirst,
                                                             unsigned long bpTypeMin) const {
     prepareBlocks();
-    const ColumnView first = viewOf(i);
-    const ColumnView second = viewOf(j);
-    return passesPairTest(first.chars, second.chars, commonRows(first.layout, second.layout),
-                          complementFirst, bpTypeMin);
-}
-
-bool HashCorrelationFinder3::passesPairTest(const char* column1, const char* column2,
-                                            RowPairs rows, bool complementFirst,
-                                            unsigned long bpTypeMin) const {
-    if (rows.count == 0) return false;
-    unsigned int types = 0;
-    unsigned long guCount = 0, gapCount = 0;
-    const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[rows.offset];
-    for (uint32_t k = 0; k < rows.count; ++k, ++pair) {
-        unsigned char a = static_cast<unsigned char>(column1[pair->first]);
-        if (complementFirst) a = static_cast<unsigned char>(COMPLEMENT[a]);
-        unsigned char b = static_cast<unsigned char>(column2[pair->second]);
-        unsigned char type = PAIR_CLASS[a * 256 + b];
-        if (type == PAIR_FAIL) return false;
-        if (type == PAIR_GAP) {
-            ++gapCount;
-        } else {
-            types |= 1u << type;
-            if (type >= GU_FIRST) ++guCount;
-        }
-    }
-    const double n = static_cast<double>(rows.count);
-    unsigned long typeCount = 0;
-    for (unsigned int t = types; t != 0; t &= t - 1) ++typeCount;
-    return static_cast<double>(guCount) / n <= guFractionMax &&
-           static_cast<double>(gapCount) / n <= gapFractionMax && typeCount >= bpTypeMin;
+    return columns.isColumnPairAlmostComplementary(i, j, complementFirst, bpTypeMin);
 }
 
 // The filtered pairs in blocks of plain ints until their count is known. A list of correlations
@@ -612,7 +389,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 }
             }
             const bool complete =
-                searchPattern(slice, blockLayout[b], c, b, cacheSurvivors, false, queue, partners);
+                searchPattern(slice, columns.layoutOf(b), c, b, cacheSurvivors, false, queue,
+                              partners);
             size_t newPairs = partners.size();
             if (countedBelow != INT_MIN)
                 newPairs = static_cast<size_t>(std::count_if(
@@ -700,7 +478,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
 
 bool HashCorrelationFinder3::takeQueryColumn(int c, int b, std::string& slice,
                                              bool seen[256]) const {
-    (*maf)[b].fillColumn(static_cast<unsigned long>(c - colStarts[b]), slice);
+    (*maf)[b].fillColumn(static_cast<unsigned long>(c - columns.colStart(b)), slice);
     char first = 0;
     bool conserved = !slice.empty();
     for (char x : slice) {
@@ -734,8 +512,8 @@ void HashCorrelationFinder3::searchMafColumn(const std::string& slice,
                                              const std::vector<std::string>& names, int c,
                                              Vec<RankedSolution7>& queue, Vec<int>& partners) {
     prepareBlocks();
-    int layout = findLayout(names);
-    searchColumn(slice, layouts[layout], c, queue, partners);
+    int layout = columns.findLayout(names);
+    searchColumn(slice, columns.layout(layout), c, queue, partners);
 }
 
 bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout, int c, int b,
@@ -752,9 +530,10 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
             // The candidates come from the slice's letters, the pair tests read the column's
             // own rows: the key holds both.
             survivorKey.append(slice);
-            survivorKey.append(reinterpret_cast<const char*>(&blockLayout[b]), sizeof(int));
+            const int own = columns.layoutOf(b);
+            survivorKey.append(reinterpret_cast<const char*>(&own), sizeof own);
         }
-        survivorKey.append(columnIn(b, c), blockRows[b]);
+        survivorKey.append(columns.columnIn(b, c), columns.rowsOf(b));
         pattern = meetPattern(survivorCache, survivorKey);
     }
     if (pattern && pattern->ready) {  // kept only from a complete search
@@ -766,7 +545,7 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
     Vec<int> survivors;
     collectSurvivors = pattern && pattern->seen >= 2 ? &survivors : nullptr;
     survivorsComplete = false;
-    searchColumn(slice, layouts[layout], c, queue, partners);
+    searchColumn(slice, columns.layout(layout), c, queue, partners);
     if (collectSurvivors && survivorsComplete && survivorCacheBytes < patternCacheLimit) {
         survivorCacheBytes += survivors.size() * sizeof(int);
         pattern->ids.swap(survivors);
@@ -862,7 +641,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         // for all columns of the same pattern.
         overflowKey.assign(reinterpret_cast<const char*>(&lo), sizeof lo);
         overflowKey.append(reinterpret_cast<const char*>(&hi), sizeof hi);
-        const int layoutId = static_cast<int>(&layout - layouts.data());
+        const int layoutId = static_cast<int>(&layout - &columns.layout(0));
         overflowKey.append(reinterpret_cast<const char*>(&layoutId), sizeof layoutId);
         for (char x : slice) overflowKey.push_back(upper(x));
         std::unordered_map<std::string, size_t>::const_iterator known =
@@ -891,8 +670,12 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         writeTooMany(c, slice, candidates.size());
         return;
     }
-    // The candidates' columns lie anywhere in the alignment, so each test would wait for
-    // memory; their addresses are known ahead (the candidates ascend) and are fetched early.
+    survivorsComplete = true;
+    askedEveryRow = asksEveryRow(queue, layout, slice.size());
+    testCandidates(c, partners);
+}
+
+void HashCorrelationFinder3::testCandidates(int c, Vec<int>& partners) {
     size_t firstTest = 0, lastTest = candidates.size();
     if (testLow > 0 || testHigh < INT_MAX) {
         firstTest = static_cast<size_t>(
@@ -901,35 +684,34 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
             std::lower_bound(candidates.begin(), candidates.end(), testHigh) - candidates.begin());
         lastTest = std::max(firstTest, lastTest);
     }
+    // The candidates' columns lie anywhere in the alignment, so each test would wait for
+    // memory; their addresses are known ahead (the candidates ascend) and are fetched early.
     const size_t ahead = 16;
+    const bool readsChars = !pendingAtoms.empty();
     int fetchBlock = 0;
     if (firstTest < lastTest) fetchBlock = blockOf(candidates[firstTest]);
     int block = fetchBlock;
     for (size_t k = firstTest; k < std::min(firstTest + ahead, lastTest); ++k)
-        fetchColumn(candidates[k], fetchBlock);
+        columns.fetchColumn(candidates[k], fetchBlock, readsChars);
     // Every test of this column pairs the same query column (and its two neighbours) with
     // candidates that mostly share a block: both are resolved once, not once per test.
-    const QueryViews query = viewQuery(c);
-    int rowsBlock = -1;  // the block whose common rows with the query's block are in rows
-    RowPairs rows{0, 0};
-    survivorsComplete = true;
-    askedEveryRow = asksEveryRow(queue, layout, slice.size());
+    const QueryViews query = columns.viewQuery(c, neighborCheck);
+    ColumnStore::QueryLanes lanes;
     for (size_t k = firstTest; k < lastTest; ++k) {
         const int p = candidates[k];
-        if (k + ahead < lastTest) fetchColumn(candidates[k + ahead], fetchBlock);
+        if (k + ahead < lastTest)
+            columns.fetchColumn(candidates[k + ahead], fetchBlock, readsChars);
         const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
         if (tooClose && !collectSurvivors) continue;  // a survivor list needs the test anyway
-        const char* column = columnAt(p, block);  // moves block on: read it after
-        if (!pendingAtoms.empty() && !showsAtoms(column, block, pendingAtoms)) continue;
+        if (columns.colEnd(block) <= p) block = columns.blockFrom(block, p);
+        if (readsChars && !showsAtoms(columns.columnIn(block, p), block, pendingAtoms)) continue;
         if (!complementMode)
             ERROR_IF(reverseMode,
                      "When looking for matching alignment columns, reverse-mode has to be false.");
         ++candidateTestCount;
-        if (block != rowsBlock) {
-            rows = commonRows(query.self.layout, blockLayout[block]);
-            rowsBlock = block;
-        }
-        if (!passesPairTest(query.self.chars, column, rows, !complementMode, basepairTypeMin)) {
+        const ColumnView partner = columns.viewIn(block, p);
+        columns.laneQuery(query, partner.layout, lanes);
+        if (!columns.passesPairTest(lanes, partner, !complementMode, basepairTypeMin)) {
             if (verbose > 2) writeRejectedPair(c, p);
             continue;
         }
@@ -937,8 +719,7 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
             collectSurvivors->push_back(p);
             if (tooClose) continue;
         }
-        if (!passesNeighborChecks(query, c, p, ColumnView{block, blockLayout[block], column}, rows))
-            continue;
+        if (!passesNeighborChecks(query, lanes, c, p, partner)) continue;
         partners.push_back(p);
     }
 }
@@ -962,19 +743,19 @@ HashCorrelationFinder3::SideTests* HashCorrelationFinder3::meetSide(int b, int n
                                                                     char mark) {
     sideKey = survivorKey;
     sideKey.push_back(mark);
-    sideKey.append(columnIn(b, neighbor), blockRows[b]);
+    sideKey.append(columns.columnIn(b, neighbor), columns.rowsOf(b));
     return meetPattern(sideCache, sideKey);
 }
 
 void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors& pattern,
                                                    Vec<int>& partners) {
-    if (!neighborCheck || c <= colStarts[b] || c + 1 >= colStarts[b + 1]) {
+    if (!neighborCheck || c <= columns.colStart(b) || c + 1 >= columns.colEnd(b)) {
         testSurvivors(c, pattern.ids, partners);
         return;
     }
     neighborKey = survivorKey;
-    neighborKey.append(columnIn(b, c - 1), blockRows[b]);
-    neighborKey.append(columnIn(b, c + 1), blockRows[b]);
+    neighborKey.append(columns.columnIn(b, c - 1), columns.rowsOf(b));
+    neighborKey.append(columns.columnIn(b, c + 1), columns.rowsOf(b));
     Survivors* triple = meetPattern(neighborCache, neighborKey);
     if (triple && triple->ready) {
         partners.clear();
@@ -1017,16 +798,15 @@ void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec
     int fetchBlock = survivors.empty() ? 0 : blockOf(survivors[0]);
     int block = fetchBlock;
     if (reads)
-        for (size_t k = 0; k < std::min(ahead, n); ++k) fetchColumn(survivors[k], fetchBlock);
-    const QueryViews query = viewQuery(c);
+        for (size_t k = 0; k < std::min(ahead, n); ++k)
+            columns.fetchColumn(survivors[k], fetchBlock, false);
+    const QueryViews query = columns.viewQuery(c, neighborCheck);
+    ColumnStore::QueryLanes lanes;
     const int total = maf->getTotalLength();
-    int rowsBlock = -1;
-    RowPairs rows{0, 0};
-    const bool matching = !complementMode;
     const bool filling = fill[0] || fill[1];
     for (size_t k = 0; k < n; ++k) {
         const int p = survivors[k];
-        if (reads && k + ahead < n) fetchColumn(survivors[k + ahead], fetchBlock);
+        if (reads && k + ahead < n) columns.fetchColumn(survivors[k + ahead], fetchBlock, false);
         const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
         if (tooClose && !passing && !filling) continue;
         bool passes;
@@ -1035,44 +815,39 @@ void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec
         } else if (!reads) {
             const unsigned char a = after->bits[k], b = before->bits[k];
             bool helixFailed;
-            passes = neighborRules([&](int x) { return (a & x) != 0; },
-                                   [&](int x) { return (b & x) != 0; }, helixFailed);
+            passes = columns.neighborRules([&](int x) { return (a & x) != 0; },
+                                           [&](int x) { return (b & x) != 0; }, helixFailed);
         } else {
-            const char* column = columnAt(p, block);
-            if (block != rowsBlock) {
-                rows = commonRows(query.self.layout, blockLayout[block]);
-                rowsBlock = block;
-            }
-            const ColumnView partner{block, blockLayout[block], column};
-            const ColumnView partnerBefore = besideOf(partner, p, -1);
-            const ColumnView partnerAfter = besideOf(partner, p, 1);
-            auto test = [&](const ColumnView& x, int which) {
-                const ColumnView& y = which == PARTNER_AFTER ? partnerAfter : partnerBefore;
-                const RowPairs common = x.layout == query.self.layout &&
-                                                y.layout == partner.layout
-                                            ? rows
-                                            : rowsBetween(x.layout, y.layout);
-                return passesPairTest(x.chars, y.chars, common, matching, 1);
+            if (columns.colEnd(block) <= p) block = columns.blockFrom(block, p);
+            const ColumnView partner = columns.viewIn(block, p);
+            columns.laneQuery(query, partner.layout, lanes);
+            const ColumnView partnerBefore = columns.besideOf(partner, p, -1);
+            const ColumnView partnerAfter = columns.besideOf(partner, p, 1);
+            // Whether the query's neighbour on side s (0 after, 1 before) pairs with the
+            // partner's neighbour which.
+            auto test = [&](int s, int which) {
+                return columns.neighborPairs(
+                    query, lanes, s == 0,
+                    which == ColumnStore::PARTNER_AFTER ? partnerAfter : partnerBefore);
             };
             // A side being kept has both its tests made; a known side is read.
             unsigned char sideBits[2] = {0, 0};
             for (int s = 0; s < 2; ++s) {
                 if (!fill[s]) continue;
-                const ColumnView& x = s == 0 ? query.after : query.before;
                 sideBits[s] = static_cast<unsigned char>(
-                    (test(x, PARTNER_BEFORE) ? PARTNER_BEFORE : 0) |
-                    (test(x, PARTNER_AFTER) ? PARTNER_AFTER : 0));
+                    (test(s, ColumnStore::PARTNER_BEFORE) ? ColumnStore::PARTNER_BEFORE : 0) |
+                    (test(s, ColumnStore::PARTNER_AFTER) ? ColumnStore::PARTNER_AFTER : 0));
                 fill[s]->bits[k] = sideBits[s];
             }
             auto side = [&](int s, int x) {
                 if (fill[s]) return (sideBits[s] & x) != 0;
                 SideTests* known = s == 0 ? after : before;
                 if (known && known->ready) return (known->bits[k] & x) != 0;
-                return test(s == 0 ? query.after : query.before, x);
+                return test(s, x);
             };
             bool helixFailed;
-            passes = neighborRules([&](int x) { return side(0, x); },
-                                   [&](int x) { return side(1, x); }, helixFailed);
+            passes = columns.neighborRules([&](int x) { return side(0, x); },
+                                           [&](int x) { return side(1, x); }, helixFailed);
         }
         if (!passes) continue;
         if (passing) passing->push_back(p);
@@ -1154,20 +929,13 @@ void HashCorrelationFinder3::intersectQueue(const std::string& slice, const Layo
 // tables index under that letter, in the assembly's last row of its block.
 bool HashCorrelationFinder3::showsAtoms(const char* column, int block,
                                         const std::vector<std::pair<int, int> >& atoms) const {
-    const std::vector<int>& rowOfId = layouts[blockLayout[block]].rowOfId;
+    const std::vector<int>& rowOfId = columns.layout(columns.layoutOf(block)).rowOfId;
     for (const std::pair<int, int>& a : atoms) {
         const int row = rowOfId[a.first];
         if (row < 0 || !tables->mapsTo(static_cast<unsigned char>(column[row]), a.second))
             return false;
     }
     return true;
-}
-
-int HashCorrelationFinder3::blockFrom(int block, int x) const {
-    const int blocks = static_cast<int>(colStarts.size()) - 1;
-    return static_cast<int>(std::upper_bound(colStarts.begin() + block + 1,
-                                             colStarts.begin() + blocks, x) -
-                            colStarts.begin()) - 1;
 }
 
 // Keeps the candidates that show every atom.
@@ -1179,12 +947,12 @@ void HashCorrelationFinder3::keepCandidatesShowing(
     int fetchBlock = blockOf(candidates[0]);
     int block = fetchBlock;
     for (size_t k = 0; k < std::min(ahead, n); ++k)
-        fetchColumn(candidates[k], fetchBlock);
+        __builtin_prefetch(columns.columnAt(candidates[k], fetchBlock));
     size_t kept = 0;
     for (size_t k = 0; k < n; ++k) {
         const int x = candidates[k];
-        if (k + ahead < n) fetchColumn(candidates[k + ahead], fetchBlock);
-        const char* column = columnAt(x, block);  // moves block on: read it after
+        if (k + ahead < n) __builtin_prefetch(columns.columnAt(candidates[k + ahead], fetchBlock));
+        const char* column = columns.columnAt(x, block);  // moves block on: read it after
         if (showsAtoms(column, block, atoms)) candidates[kept++] = x;
     }
     candidates.resize(kept);
@@ -1212,60 +980,17 @@ void HashCorrelationFinder3::writeRejectedPair(int c, int p) const {
     }
 }
 
-HashCorrelationFinder3::QueryViews HashCorrelationFinder3::viewQuery(int c) const {
-    QueryViews query;
-    query.self = viewOf(c);
-    query.hasNeighbors = neighborCheck && c > 0 && c + 1 < maf->getTotalLength();
-    if (query.hasNeighbors) {
-        query.before = besideOf(query.self, c, -1);
-        query.after = besideOf(query.self, c, 1);
-    }
-    return query;
-}
-
-bool HashCorrelationFinder3::passesNeighborChecks(const QueryViews& query, int c, int p,
-                                                  const ColumnView& partner, RowPairs rows) {
-    if (!query.hasNeighbors || p <= 0 || p + 1 >= maf->getTotalLength()) return true;
-    const bool matching = !complementMode;
-    const ColumnView partnerBefore = besideOf(partner, p, -1);
-    const ColumnView partnerAfter = besideOf(partner, p, 1);
-    // Neighbours in blocks of the same layouts as the pair's share its rows.
-    auto passes = [&](const ColumnView& x, int which) {
-        const ColumnView& y = which == PARTNER_AFTER ? partnerAfter : partnerBefore;
-        const RowPairs common = x.layout == query.self.layout && y.layout == partner.layout
-                                    ? rows
-                                    : rowsBetween(x.layout, y.layout);
-        return passesPairTest(x.chars, y.chars, common, matching, 1);
-    };
+bool HashCorrelationFinder3::passesNeighborChecks(const QueryViews& query,
+                                                  const ColumnStore::QueryLanes& lanes, int c,
+                                                  int p, const ColumnView& partner) {
     bool helixFailed = false;
-    const bool accepted = neighborRules([&](int x) { return passes(query.after, x); },
-                                        [&](int x) { return passes(query.before, x); },
-                                        helixFailed);
+    const bool accepted = columns.passesNeighborChecks(query, lanes, p, partner, helixFailed);
     if (helixFailed && verbose > 5)
         std::cout << "# Ignoring column pair " << c + 1 << " " << p + 1
-                  << (matching ? " because its neigbors are not matching!"
-                               : " because its neigbors are not complementary!")
+                  << (complementMode ? " because its neigbors are not complementary!"
+                                     : " because its neigbors are not matching!")
                   << std::endl;
     return accepted;
-}
-
-template <typename After, typename Before>
-bool HashCorrelationFinder3::neighborRules(After after, Before before, bool& helixFailed) const {
-    ERROR_IF(checkAntiNeighborMode < 0 || checkAntiNeighborMode > 2,
-             "Invalid anti-neighdbor mode. Must be between 0 and 2.");
-    const bool matching = !complementMode;
-    // Complementary pairs form reverse helices: (c+1, p-1) continues one; matching pairs run
-    // forward: (c+1, p+1). The other diagonal is the wrong one.
-    helixFailed = !after(matching ? PARTNER_AFTER : PARTNER_BEFORE) &&
-                  !before(matching ? PARTNER_BEFORE : PARTNER_AFTER);
-    if (helixFailed) return false;
-    if (checkAntiNeighborMode == 0) return true;
-    // Wrong diagonal: complement mode tests (c+1, p+1) first, matching mode (c-1, p+1).
-    const bool firstPasses = matching ? before(PARTNER_AFTER) : after(PARTNER_AFTER);
-    if (checkAntiNeighborMode == 2 && firstPasses) return false;
-    if (checkAntiNeighborMode == 1 && !firstPasses) return true;
-    const bool secondPasses = matching ? after(PARTNER_BEFORE) : before(PARTNER_BEFORE);
-    return !secondPasses;
 }
 
 bool HashCorrelationFinder3::asksEveryRow(const Vec<RankedSolution7>& queue, const Layout& layout,
@@ -1280,9 +1005,9 @@ bool HashCorrelationFinder3::asksEveryRow(const Vec<RankedSolution7>& queue, con
 }
 
 bool HashCorrelationFinder3::isExactColumn(int c, int b) const {
-    if (!layouts[blockLayout[b]].exactSearch) return false;
-    const char* column = columnIn(b, c);
-    for (unsigned int r = 0; r < blockRows[b]; ++r)
+    if (!columns.layout(columns.layoutOf(b)).exactSearch) return false;
+    const char* column = columns.columnIn(b, c);
+    for (unsigned int r = 0; r < columns.rowsOf(b); ++r)
         if (!exactLetters[static_cast<unsigned char>(column[r])]) return false;
     return true;
 }
@@ -1291,19 +1016,19 @@ bool HashCorrelationFinder3::showsComplement(const char* column, int layout,
                                              const std::string& slice, int sliceLayout,
                                              KnownRows& known) const {
     if (layout == sliceLayout)
-        return slice.size() >= layouts[layout].names.size() &&
-               std::equal(column, column + layouts[layout].names.size(), slice.begin());
+        return slice.size() >= columns.layout(layout).names.size() &&
+               std::equal(column, column + columns.layout(layout).names.size(), slice.begin());
     if (layout != known.layout) {
         // Rows in another order: the same assemblies, each paired with its own.
         known.layout = layout;
-        const RowPairs& rows = findCommonRows(layout, sliceLayout);
-        known.rows = rows.count == layouts[layout].names.size() &&
-                             rows.count == layouts[sliceLayout].names.size()
+        const RowPairs& rows = columns.findCommonRows(layout, sliceLayout);
+        known.rows = rows.count == columns.layout(layout).names.size() &&
+                             rows.count == columns.layout(sliceLayout).names.size()
                          ? &rows
                          : nullptr;
     }
     if (!known.rows) return false;
-    const std::pair<uint32_t, uint32_t>* pair = &rowPairPool[known.rows->offset];
+    const std::pair<uint32_t, uint32_t>* pair = columns.rowPairs(*known.rows);
     for (uint32_t k = 0; k < known.rows->count; ++k, ++pair)
         if (pair->second >= slice.size() || column[pair->first] != slice[pair->second])
             return false;
@@ -1320,25 +1045,25 @@ void HashCorrelationFinder3::findStoredBelow(int c, int b, const std::string& sl
     // each partner shows c's complement in each of c's assemblies: one in a layout of as many
     // rows as c's holds no other assembly, and needs no reading.
     const bool unread = exact && exactLetterMap && askedEveryRow && isExactColumn(c, b);
-    const size_t rows = blockRows[b];
+    const size_t rows = columns.rowsOf(b);
     KnownRows known;
     int block = 0, fetchBlock = 0;
     // The partners' columns lie anywhere in the alignment: each is fetched a few ahead.
     const size_t ahead = 8;
     auto fetch = [&](size_t k) {
         if (exact && !unread && k < below && foundInFull[partners[k]])
-            __builtin_prefetch(columnAt(partners[k], fetchBlock));
+            __builtin_prefetch(columns.columnAt(partners[k], fetchBlock));
     };
     for (size_t k = 0; k < ahead; ++k) fetch(k);
     for (size_t k = 0; k < below; ++k) {
         const int p = partners[k];
         fetch(k + ahead);
         if (unread && foundInFull[p]) {
-            if (colStarts[block + 1] <= p) block = blockFrom(block, p);
-            storedBelow[k] = blockRows[block] == rows;
+            if (columns.colEnd(block) <= p) block = columns.blockFrom(block, p);
+            storedBelow[k] = columns.rowsOf(block) == rows;
         } else if (exact && foundInFull[p]) {
-            const char* column = columnAt(p, block);  // moves block on: read it after
-            if (showsComplement(column, blockLayout[block], slice, blockLayout[b], known))
+            const char* column = columns.columnAt(p, block);  // moves block on: read it after
+            if (showsComplement(column, columns.layoutOf(block), slice, columns.layoutOf(b), known))
                 storedBelow[k] = 1;
         }
         if (!storedBelow[k]) lookups.push_back(k);
@@ -1621,9 +1346,10 @@ std::vector<int> HashCorrelationFinder3::countInvalidColumns() const {
     std::vector<int> invalid(maf->size(), 0);
     bool seen[256];
     for (size_t b = 0; b < maf->size(); ++b) {
-        const size_t rows = blockRows[b];
+        const int block = static_cast<int>(b);
+        const size_t rows = columns.rowsOf(block);
         const size_t length = (*maf)[b].getLength();
-        const char* column = &columnChars[blockOffsets[b]];
+        const char* column = columns.columnIn(block, columns.colStart(block));
         for (size_t k = 0; k < length; ++k, column += rows) {
             unsigned long nonGap = 0, distinct = 0;
             std::fill(seen, seen + 256, false);
@@ -1975,13 +1701,13 @@ int HashCorrelationFinder3::sharedAssembliesLayout(int layout1, int layout2) {
                          static_cast<uint32_t>(layout2);
     std::unordered_map<uint64_t, int>::const_iterator known = sharedLayouts.find(key);
     if (known != sharedLayouts.end()) return known->second;
-    const std::vector<std::string>& names1 = layouts[layout1].names;
-    const std::set<std::string> names2(layouts[layout2].names.begin(),
-                                       layouts[layout2].names.end());
+    const std::vector<std::string>& names1 = columns.layout(layout1).names;
+    const std::set<std::string> names2(columns.layout(layout2).names.begin(),
+                                       columns.layout(layout2).names.end());
     std::set<std::string> shared;
     for (const std::string& name : names1)
         if (names2.count(name) > 0) shared.insert(name);
-    const int id = findLayout(std::vector<std::string>(shared.begin(), shared.end()));
+    const int id = columns.findLayout(std::vector<std::string>(shared.begin(), shared.end()));
     sharedLayouts.emplace(key, id);
     return id;
 }
@@ -2012,8 +1738,8 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
     const bool remember = verbose <= 1;
     const int blockI = blockOf(i);
     const int blockJ = blockOf(j);
-    const int layoutI = blockLayout[blockI];
-    const int layoutJ = blockLayout[blockJ];
+    const int layoutI = columns.layoutOf(blockI);
+    const int layoutJ = columns.layoutOf(blockJ);
     // The shared assemblies in name order: the layout of both slices.
     const int shared = sharedAssembliesLayout(layoutI, layoutJ);
     auto count = [&](int column, int block, int otherLayout, bool first) {
@@ -2029,10 +1755,10 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
         // tell, through their cached common rows, without building the slices.
         if (remember && static_cast<size_t>(column) < searchCounts.size() &&
             searchCounts[column] >= 0 && searchCountSettings == pValueCountSettings) {
-            const int ownLayout = blockLayout[block];
-            const Layout& own = layouts[ownLayout];
+            const int ownLayout = columns.layoutOf(block);
+            const Layout& own = columns.layout(ownLayout);
             if (own.names.size() == own.rowOf.size() &&
-                findCommonRows(ownLayout, otherLayout).count == own.rowOf.size()) {
+                columns.findCommonRows(ownLayout, otherLayout).count == own.rowOf.size()) {
                 const size_t known = static_cast<size_t>(searchCounts[column]);
                 pValueCounts.emplace(key, known);
                 return known;

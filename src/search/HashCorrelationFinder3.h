@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/ColumnStore.h"
 #include "search/CorrelationFinder.h"
 #include "stems/SingleLinkage2DProgressiveFilter.h"
 
@@ -147,103 +148,34 @@ public:
 private:
     struct KeptPairs;  // filtered pairs, in the order the filter releases them
 
-    // How the rows of one assembly layout (the names of a block's rows, or of a slice) meet the
-    // search tables and other layouts; built once per distinct layout and reused.
-    struct Layout {
-        std::vector<std::string> names;
-        int refRow;                     // first row of the reference, -1 without
-        std::vector<int> ids;           // table assembly id per row, -1 outside the tables
-        std::vector<signed char> pairKind;  // per row pair i * n + j: PAIR_* below
-        std::map<std::string, unsigned int> rowOf;  // assembly -> its last row
-        std::vector<int> rowOfId;       // table assembly id -> its last row, -1 without
-        // Each row a distinct assembly of the tables, the reference among them, and the tables
-        // built for it with unambiguous keys: a search then asks, of every row it reads, for the
-        // letter its own column shows there (see foundInFull).
-        bool exactSearch = false;
-    };
-    enum { PAIR_NONE = 0, PAIR_INDEXED = 1, PAIR_BY_KEY = 2 };
-    struct RowPairs {
-        uint32_t offset;
-        uint32_t count;
-    };
+    typedef ColumnStore::Layout Layout;
+    typedef ColumnStore::RowPairs RowPairs;
+    typedef ColumnStore::ColumnView ColumnView;
+    typedef ColumnStore::QueryViews QueryViews;
+    enum { PAIR_INDEXED = ColumnStore::PAIR_INDEXED, PAIR_BY_KEY = ColumnStore::PAIR_BY_KEY };
 
-    // A column resolved for a run of pair tests: its block, the block's layout, its characters.
-    struct ColumnView {
-        int block;
-        int layout;
-        const char* chars;
-    };
-    // A query column and, where the neighbour checks apply to it, the columns beside it.
-    struct QueryViews {
-        ColumnView self;
-        bool hasNeighbors;
-        ColumnView before;
-        ColumnView after;
-    };
-
-    int findLayout(const std::vector<std::string>& names) const;
+    // Builds the column store (and forgets what depends on its layout ids) where it is not
+    // built, and gives it the finder's pair rules.
     void prepareBlocks() const;
-    int blockOf(int col) const;
-    ColumnView viewOf(int col) const;
-    // The view of column col + delta, where view shows column col.
-    ColumnView besideOf(const ColumnView& view, int col, int delta) const;
-    QueryViews viewQuery(int c) const;
-    // The rows of the assemblies two layouts share, as pairs of (row in 1, row in 2): commonRows
-    // indexes them for one first layout at a time, findCommonRows finds them in the map, and
-    // rowsBetween takes the index where it holds layout1.
-    RowPairs commonRows(int layout1, int layout2) const;
-    const RowPairs& findCommonRows(int layout1, int layout2) const;
-    RowPairs rowsBetween(int layout1, int layout2) const;
-    // The column-pair test on two columns' characters and their common rows.
-    bool passesPairTest(const char* column1, const char* column2, RowPairs rows,
-                        bool complementFirst, unsigned long bpTypeMin) const;
+    // The block of column col; the store's answer, kept under this name for the run loop.
+    int blockOf(int col) const { return columns.blockOf(col); }
     // Fills slice with query column c of block b (complemented in complement mode); false when
     // the column is not searched (conserved, or too few characters or letters). seen is working
     // space.
     bool takeQueryColumn(int c, int b, std::string& slice, bool seen[256]) const;
     void searchColumn(const std::string& slice, const Layout& layout, int c,
                       Vec<RankedSolution7>& queue, Vec<int>& partners);
+    // Tests the candidates of query column c (those of this pass) and puts the partners found
+    // into partners.
+    void testCandidates(int c, Vec<int>& partners);
     void intersectQueue(const std::string& slice, const Layout& layout,
                         const Vec<RankedSolution7>& queue, int lo, int hi);
     void keepCandidatesShowing(const std::vector<std::pair<int, int> >& atoms);
     bool showsAtoms(const char* column, int block,
                     const std::vector<std::pair<int, int> >& atoms) const;
-    // The characters of column x, where block is the block of an earlier column of an ascending
-    // run; moves block on to x's. Called twice per candidate, so the common case is inline.
-    const char* columnAt(int x, int& block) const {
-        if (colStarts[block + 1] <= x) block = blockFrom(block, x);
-        return columnIn(block, x);
-    }
-    // The block of column x, which lies after block.
-    int blockFrom(int block, int x) const;
-    // Starts loading column x (as columnAt) ahead of its test, with the columns beside it in
-    // its block, which the neighbour checks of an accepted pair read: every cache line of the
-    // span, as a column may straddle two.
-    void fetchColumn(int x, int& block) const {
-        const char* column = columnAt(x, block);
-        const size_t rows = blockRows[block];
-        const char* first = x > colStarts[block] ? column - rows : column;
-        const char* last = column + (x + 1 < colStarts[block + 1] ? 2 * rows : rows) - 1;
-        for (size_t offset = 0; first + offset < last; offset += 64)
-            __builtin_prefetch(first + offset);
-        __builtin_prefetch(last);
-    }
-    // The characters of column x (in the given block, which must hold it), row by row.
-    const char* columnIn(int block, int x) const {
-        return &columnChars[blockOffsets[block] +
-                            static_cast<size_t>(x - colStarts[block]) * blockRows[block]];
-    }
-    // The helix-neighbour checks of an accepted pair (c, p); rows are the common rows of the
-    // blocks of c and p.
-    bool passesNeighborChecks(const QueryViews& query, int c, int p, const ColumnView& partner,
-                              RowPairs rows);
-    // The neighbour rules of a pair, given whether the query's neighbour after it (after(x)) and
-    // before it (before(x)) pairs with the partner's neighbour x (PARTNER_BEFORE or
-    // PARTNER_AFTER); each is asked only where the rules need it. helixFailed tells whether
-    // neither pair of neighbours continues the helix.
-    template <typename After, typename Before>
-    bool neighborRules(After after, Before before, bool& helixFailed) const;
-    enum { PARTNER_BEFORE = 1, PARTNER_AFTER = 2 };
+    // The helix-neighbour checks of an accepted pair (c, p), with its message.
+    bool passesNeighborChecks(const QueryViews& query, const ColumnStore::QueryLanes& lanes,
+                              int c, int p, const ColumnView& partner);
     void storePair(int x, int y);
     // Whether column c (of block b) shows only letters that an exact search asks for, in a
     // layout whose searches are exact.
@@ -387,23 +319,8 @@ private:
                        Vec<int>* passing = nullptr, SideTests* after = nullptr,
                        SideTests* before = nullptr);
 
-    // Caches of the search, rebuilt from the alignment and the tables when first needed.
-    mutable bool blocksPrepared;
-    mutable std::vector<int> colStarts;      // column id of each block's column 0
-    // The alignment column by column (each column's rows side by side): a pair test then reads
-    // one or two cache lines per column instead of one per row.
-    mutable std::vector<char> columnChars;
-    mutable std::vector<size_t> blockOffsets;  // start of each block in columnChars
-    mutable std::vector<unsigned int> blockRows;
-    mutable std::vector<int> blockLayout;    // layout of each block
-    mutable std::vector<Layout> layouts;
-    mutable std::map<std::vector<std::string>, int> layoutIds;
-    mutable std::unordered_map<uint64_t, RowPairs> rowPairIndex;
-    mutable std::vector<std::pair<uint32_t, uint32_t> > rowPairPool;
-    mutable int lastBlocks[2];  // blocks of the last columns looked up
-    mutable int nextMemo;
-    mutable int rowPairsLayout;  // the first layout of rowPairsByLayout
-    mutable std::vector<const RowPairs*> rowPairsByLayout;
+    // The alignment column by column, its layouts and the pair tests, built when first needed.
+    mutable ColumnStore columns;
     unsigned long candidateTestCount;
     std::vector<unsigned long> blockMatchCounts;  // accepted pairs per block of the running search
     Vec<int> candidates;

@@ -1,4 +1,5 @@
 target_sources(unit_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ColumnStoreTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HashCorrelationFinder3Test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HashCorrelationFinder3StatisticsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultBinsTest.cpp
