@@ -10,15 +10,16 @@
 
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
+#include "app/BedpeCollector.h"
 #include "app/RunFiles.h"
 #include "index/MAFSearchTables3.h"
 #include "regions/AnnotationTools.h"
 #include "regions/IntervallIntSet.h"
 #include "search/HashCorrelationFinder3.h"
 #include "stems/BedpeWriter.h"
-#include "stems/CompensatoryChangeCounter.h"
 #include "stems/PhyloTree.h"
 #include "stems/CorrelationTools.h"
+#include "stems/InteractWriter.h"
 #include "stems/InteractionClusterAnalyzer.h"
 #include "util/Error.h"
 #include "util/GetArg.h"
@@ -104,6 +105,7 @@ void checkRunFiles(const ZentrikMain& app) {
             annotationOutputName(app.getAnnotateFileName(), app.getAnnotateOutFileName()),
             "Error opening annotation output file: ");
     files.addOutput(app.getBedpeFileName(), "Error writing BEDPE file ");
+    files.addOutput(app.getInteractFileName(), "Error writing interact file ");
     files.check();
 }
 
@@ -116,76 +118,6 @@ void readSeed(OptionReader& reader, long& seed) {
     ERROR_IF(value > UINT_MAX, "Seed (option --seed) must be at most " << UINT_MAX << "!");
     seed = static_cast<long>(value);
 }
-// Gathers the BEDPE lines of the clusters as the table step finds them, with the independent
-// changes of each counted on the searched alignment.
-class BedpeCollector {
-public:
-    BedpeCollector(const PhyloTree& tree, bool guPairs, const MAFAlignment& searched,
-                   const Vec<Stem>& stems, const ZentrikMain::StemGeometry& geometry,
-                   bool reverse, char strand1, char strand2, const std::string& chrom1,
-                   const std::string& chrom2)
-        : counter(tree, guPairs), searched(searched), stems(stems), geometry(geometry),
-          reverse(reverse), writer(strand1, strand2),
-          reference(searched.getAssemblyRows(searched.getRefAssembly())) {
-        counter.setAlignment(searched);
-        cluster.chrom1 = chrom1;
-        cluster.chrom2 = chrom2;
-    }
-
-    void operator()(const InteractionClusterAnalyzer::TableCluster& table) {
-        // One cluster object for the run: its strings keep their capacity.
-        cluster.stemList.clear();
-        cluster.columnPairs = 0;
-        cluster.longestStem = 0;
-        // The table's regions are closed and 0-based: BEDPE ends are one past them.
-        cluster.start1 = table.region1.getLower();
-        cluster.end1 = table.region1.getUpper() + 1L;
-        cluster.start2 = table.region2.getLower();
-        cluster.end2 = table.region2.getUpper() + 1L;
-        cluster.name = table.name;
-        cluster.site = table.site;
-        cluster.stemCount = static_cast<long>(table.members.size());
-        for (const Stem& piece : table.pieces) cluster.columnPairs += piece.getLength();
-        for (size_t k = 0; k < table.members.size(); ++k) {
-            const Stem& stem = stems[table.members[k]];
-            cluster.longestStem = std::max(cluster.longestStem, stem.getLength());
-            if (k > 0) cluster.stemList += ';';
-            appendNumber(cluster.stemList, stem.getStart() + 1);
-            cluster.stemList += ',';
-            appendNumber(cluster.stemList, stem.getStop() + 1);
-            cluster.stemList += ',';
-            appendNumber(cluster.stemList, stem.getLength());
-            addPairs(stem);
-        }
-        cluster.independentChanges = counter.finishCluster();
-        writer.add(cluster);
-    }
-
-    BedpeWriter& getWriter() { return writer; }
-
-private:
-    CompensatoryChangeCounter counter;
-    const MAFAlignment& searched;
-    const Vec<Stem>& stems;
-    const ZentrikMain::StemGeometry geometry;
-    const bool reverse;
-    BedpeWriter writer;
-    BedpeWriter::Cluster cluster;
-    const MAFAlignment::AssemblyRows reference;
-
-    void addPairs(const Stem& clustered) {
-        if (clustered.getStart() < 0 || clustered.getStop() < 0) return;  // no reference position
-        const Stem stem = ZentrikMain::toSearchedPositions(clustered, geometry);
-        for (int k = 0; k < stem.getLength(); ++k) {
-            const int partner = reverse ? stem.getStop() - k : stem.getStop() + k;
-            const int first = stem.getStart() + k;
-            const int i = searched.convertAssemblyPositionToColumnId(first, reference);
-            const int j = searched.convertAssemblyPositionToColumnId(partner, reference);
-            if (i >= 0 && j >= 0) counter.addColumnPair(i, j);
-        }
-    }
-};
-
 [[noreturn]] void failUnreadableAlignment(const std::string& fileName) {
     ERROR("Error reading input file! " << fileName << ": " << findReadProblem(fileName));
 }
@@ -505,16 +437,8 @@ int ZentrikMain::run() {
     }
     std::unique_ptr<BedpeCollector> bedpe;
     InteractionClusterAnalyzer::ClusterVisitor visitor;
-    if (!bedpeFileName.empty()) {
-        StemGeometry geometry;
-        geometry.startLength = strandMode == -1 ? lengths.refLength1 : 0;
-        geometry.stopLength = stopStrand == -1 ? lengths.refLength2 : 0;
-        geometry.stopOffset = pValueStopOffset;
-        // The search counts G-U pairs only in ambiguity mode 2.
-        bedpe.reset(new BedpeCollector(
-            makeTree(maf, tree), ambiguityMode == 2, maf, stems, geometry, reverseMode,
-            BedpeWriter::strandChar(strandMode), BedpeWriter::strandChar(stopStrand),
-            lengths.chrom1, lengths.chrom2));
+    if (!bedpeFileName.empty() || !interactFileName.empty()) {
+        bedpe = makeBedpeCollector(maf, tree, stems, lengths, pValueStopOffset, stopStrand);
         visitor = std::ref(*bedpe);
     }
     const InteractionClusterAnalyzer::ClusterCounts counts = analyzer->analyzeClustersFast(
@@ -523,19 +447,15 @@ int ZentrikMain::run() {
         stemLengthMin, clusterFilterSizeMin, expandMax, complementMode, reverseMode, maf, maf2,
         HashCorrelationFinder3::matchPairCountHash, assemblyLengths1, assemblyLengths2, false,
         multi, densities, bedpe ? &visitor : nullptr);
-    std::unique_ptr<OutputFile> bedpeFile;
-    if (bedpe) {
-        std::cout << "# Writing " << bedpe->getWriter().size() << " clusters to BEDPE file "
-                  << bedpeFileName << std::endl;
-        bedpeFile.reset(new OutputFile(bedpeFileName, "Error writing BEDPE file "));
-        bedpe->getWriter().write(*bedpeFile);
-    }
+    std::unique_ptr<OutputFile> bedpeFile, interactFile;
+    if (bedpe) writeClusterTracks(bedpe->getWriter(), stopStrand, bedpeFile, interactFile);
     clusterTimer.stop();
     totalTimer.stop();
     // A run whose listing was lost has failed: it replaces no earlier result.
     checkStandardOutput();
     resultFile.commit();
     if (bedpeFile) bedpeFile->commit();
+    if (interactFile) interactFile->commit();
     if (multi != 0) writeClusterSummary(counts);
     std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
               << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
@@ -567,6 +487,7 @@ void ZentrikMain::writeClusterSummary(const InteractionClusterAnalyzer::ClusterC
     std::cout << ")" << std::endl;
     std::cout << "# Files written: " << outFileName;
     if (!bedpeFileName.empty()) std::cout << ", " << bedpeFileName;
+    if (!interactFileName.empty()) std::cout << ", " << interactFileName;
     if (!densityOutFileName.empty()) std::cout << ", " << densityOutFileName;
     if (!annotateFileName.empty())
         std::cout << ", " << annotationOutputName(annotateFileName, annotateOutFileName);
@@ -772,6 +693,39 @@ PhyloTree ZentrikMain::makeTree(const MAFAlignment& alignment, const PhyloTree& 
     return tree;
 }
 
+std::unique_ptr<BedpeCollector> ZentrikMain::makeBedpeCollector(
+    const MAFAlignment& searched, const PhyloTree& given, const Vec<Stem>& stems,
+    const RunLengths& lengths, int stopOffset, int stopStrand) const {
+    StemGeometry geometry;
+    geometry.startLength = strandMode == -1 ? lengths.refLength1 : 0;
+    geometry.stopLength = stopStrand == -1 ? lengths.refLength2 : 0;
+    geometry.stopOffset = stopOffset;
+    // The search counts G-U pairs only in ambiguity mode 2.
+    return std::unique_ptr<BedpeCollector>(new BedpeCollector(
+        makeTree(searched, given), ambiguityMode == 2, searched, stems, geometry, reverseMode,
+        BedpeWriter::strandChar(strandMode), BedpeWriter::strandChar(stopStrand),
+        lengths.chrom1, lengths.chrom2));
+}
+
+void ZentrikMain::writeClusterTracks(BedpeWriter& clusters, int stopStrand,
+                                     std::unique_ptr<OutputFile>& bedpeFile,
+                                     std::unique_ptr<OutputFile>& interactFile) const {
+    // Without --seed a fixed one: the same input and options give the same E-values.
+    clusters.finish(randomSeed >= 0 ? static_cast<uint64_t>(randomSeed) : 1U);
+    if (!bedpeFileName.empty()) {
+        bedpeFile.reset(new OutputFile(bedpeFileName, "Error writing BEDPE file "));
+        const size_t written = clusters.write(*bedpeFile, evalueMax);
+        std::cout << "# Wrote " << written << " of " << clusters.size()
+                  << " clusters (those with E-value at most " << evalueMax << ") to BEDPE file "
+                  << bedpeFileName << std::endl;
+    }
+    if (!interactFileName.empty()) {
+        interactFile.reset(new OutputFile(interactFileName, "Error writing interact file "));
+        InteractWriter(BedpeWriter::strandChar(strandMode), BedpeWriter::strandChar(stopStrand))
+            .write(*interactFile, clusters, evalueMax);
+    }
+}
+
 void ZentrikMain::addPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
                             bool internalCoordinates, int stopOffset) const {
     addLogPValues(stems, finder, internalCoordinates, stopOffset, &CorrelationFinder::computeLogPValue);
@@ -808,6 +762,8 @@ void ZentrikMain::setDefaultValues() {
     densityInFileName = "";
     densityOutFileName = "";
     eMax = -1.0;
+    evalueMax = 1.0;
+    interactFileName = "";
     expandMax = 30;
     mafFileName = "";
     multi = 2;
@@ -886,10 +842,12 @@ void ZentrikMain::readOptions(OptionReader& reader) {
     // Two alignments are taken to come from different chromosomes unless --same-chrom says so.
     sameChrom = maf2FileName.empty();
     reader.read("-emax", eMax, eMax);
+    reader.read("-evalue-max", evalueMax, evalueMax);
     reader.read("-expand-max", expandMax, expandMax);
     reader.read("f", assemblyPairFraction, assemblyPairFraction);
     reader.read("i", outIntervall, outIntervall);
     reader.read("-ignore", tabooAssemblies, tabooAssemblies);
+    reader.read("-interact", interactFileName, interactFileName);
     int complementValue = complementMode ? 1 : 0;
     reader.read("m", complementValue, complementValue);
     complementMode = complementValue != 0;
@@ -967,8 +925,10 @@ void ZentrikMain::checkValues() const {
     ERROR_IF(strandMode2 < -1 || strandMode2 > 1, "Strand (option --strand2) must be 1, -1 or 0!");
     ERROR_IF(verbose < 0, "Verbose level (option -v) must not be negative!");
     // The tree serves only the independent changes of the BEDPE output.
-    ERROR_IF(!treeFileName.empty() && bedpeFileName.empty(),
-             "Option --tree is used only with option --bedpe!");
+    ERROR_IF(!treeFileName.empty() && bedpeFileName.empty() && interactFileName.empty(),
+             "Option --tree is used only with option --bedpe or --interact!");
+    // So that a cutoff that is not a number is rejected as well.
+    ERROR_IF(!(evalueMax >= 0.0), "E-value cutoff (option --evalue-max) must not be negative!");
 }
 
 void ZentrikMain::writeUsageMessage(std::ostream& os) {
@@ -984,7 +944,7 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. 0: off; 2: most strict (default)",
         "-b FILTERFILE  : filter all input alignments by these regions. Must be in UCSC Genome Browser BED format.",
         "--basepairs 2|3|4 : at least this many different types of base pairs for each covarying alignment column pair.",
-        "--bedpe FILENAME : output of the clusters in BEDPE format (tab-separated, 0-based starts, exclusive ends, one line per cluster, sorted), with the count of independent compensatory changes of each.",
+        "--bedpe FILENAME : output of the clusters in BEDPE format (tab-separated, 0-based starts, exclusive ends, one line per cluster, sorted), with the count of independent compensatory changes, the cluster score and the E-value of each.",
         "--b1 FILTERFILE  : filter first input alignment by these regions. Must be in UCSC Genome Browser BED format.",
         "--b2 FILTERFILE  : filter first second alignment by these regions. Must be in UCSC Genome Browser BED format.",
         "--block-min NUMBER : first MAF block to read. Default: 1",
@@ -998,10 +958,12 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--cluster-min 1...n  : minimum number of column pairs with compensatory base changes.",
         "-d DISTANCE    : Minimum distance (integer) of correlated alignment columns",
         "-e FILENAME    : Filename of second alignment file (MAF format) to be appended. If specified, only cross-correlations between those two files are reported.",
+        "--evalue-max E : only clusters with E-value at most E go to --bedpe and --interact (the cluster table keeps all). Default: 1",
         "--expand-max VALUE : Maximum allowed length of consecutive sequence covariation. Default: 30",
         "-f FRACTION    : Determines fraction of possible hash tables that are actually generated. Values: (0,1]. Higher values mean faster search and more memory consumption. Default: 1.0",
         "-i INTERVALL   : User output in search step intervals of this size. ",
         "--ignore ASSEMBLY1,ASSEMBLY2,...  : list of genome assemblies that should be ignored during reading of alignment.",
+        "--interact FILENAME : output of the clusters of --bedpe as a UCSC interact track (bed5+13, schema in docs/interact.as).",
         "-m 1|0         : Complement mode. If set to 1 (default), search for complementary columns, not matching ones.",
         "--noself       : filter out stems that have equal start and stop position",
         "-o OUTPUTFILE  : output of cluster intervals in UCSC BED file format.",
@@ -1016,7 +978,7 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--stem 1|2|3|4  : minimum stem length.",
         "-t THREADS     : Maximum number of parallel threads (executable quilvenp). Value must be greater zero. ",
         "--taboo ASSEMBLY1,ASSEMBLY2,...  : Deprecated; use option --ignore instead. list of genome assemblies that should be ignored during reading of alignment.",
-        "--tree FILENAME : phylogenetic tree of the assemblies (Newick) for the independent compensatory changes of --bedpe. Default: neighbour joining on the alignment's Jukes-Cantor distances.",
+        "--tree FILENAME : phylogenetic tree of the assemblies (Newick) for the independent compensatory changes of --bedpe and --interact. Default: neighbour joining on the alignment's Jukes-Cantor distances.",
         "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)",
         "--help         : write this text and end (also -h)",
         "--version      : write the version and end (also -V)",

@@ -1,6 +1,7 @@
 // src/app/ZentrikMain.h
 #pragma once
 #include <map>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -11,6 +12,9 @@
 #include "util/Vec.h"
 
 class BEDRegions;
+class BedpeCollector;
+class BedpeWriter;
+class OutputFile;
 class PhyloTree;
 class CorrelationFinder;
 class MAFAlignment;
@@ -108,6 +112,8 @@ public:
     const std::string& getDensityInFileName() const { return densityInFileName; }
     const std::string& getDensityOutFileName() const { return densityOutFileName; }
     double getEMax() const { return eMax; }
+    double getEvalueMax() const { return evalueMax; }
+    const std::string& getInteractFileName() const { return interactFileName; }
     int getExpandMax() const { return expandMax; }
     const std::string& getMafFileName() const { return mafFileName; }
     int getMulti() const { return multi; }
@@ -168,6 +174,17 @@ protected:
     // given (the tree of --tree) unless it has no nodes, else one joined from the alignment's
     // distances; written to the log.
     PhyloTree makeTree(const MAFAlignment& alignment, const PhyloTree& given) const;
+    // The collector of the BEDPE and interact clusters of the searched alignment.
+    std::unique_ptr<BedpeCollector> makeBedpeCollector(const MAFAlignment& searched,
+                                                       const PhyloTree& given,
+                                                       const Vec<Stem>& stems,
+                                                       const RunLengths& lengths,
+                                                       int stopOffset, int stopStrand) const;
+    // Scores the collected clusters and opens and writes the BEDPE and interact files asked
+    // for; the caller commits them.
+    void writeClusterTracks(BedpeWriter& clusters, int stopStrand,
+                            std::unique_ptr<OutputFile>& bedpeFile,
+                            std::unique_ptr<OutputFile>& interactFile) const;
 
     int argc;
     char** argv;
@@ -197,7 +214,9 @@ protected:
     std::string densityInFileName;
     std::string densityOutFileName;
     double eMax;
+    double evalueMax;  // of the BEDPE and interact clusters
     int expandMax;
+    std::string interactFileName;
     std::string mafFileName;
     int multi;
     bool noSelf;

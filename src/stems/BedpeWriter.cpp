@@ -2,10 +2,12 @@
 #include "stems/BedpeWriter.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 #include <string_view>
 #include <tuple>
 
+#include "stems/ClusterSignificance.h"
 #include "util/StringTools.h"
 
 namespace {
@@ -26,7 +28,7 @@ void appendField(std::string& line, T number) {
 
 const char* const BedpeWriter::HEADER =
     "#chrom1\tstart1\tend1\tchrom2\tstart2\tend2\tname\tscore\tstrand1\tstrand2\tsite"
-    "\tcolumn_pairs\tlongest_stem\tstems\tindependent_changes\tstem_list";
+    "\tcolumn_pairs\tlongest_stem\tstems\tindependent_changes\tevalue\tstem_list";
 
 BedpeWriter::BedpeWriter(char strand1, char strand2) : strand1(strand1), strand2(strand2) {}
 
@@ -70,9 +72,40 @@ bool BedpeWriter::before(const Record& a, const Record& b) const {
     if (a.chrom2 != b.chrom2) return chroms[a.chrom2] < chroms[b.chrom2];
     if (std::tie(a.start2, a.end1, a.end2) != std::tie(b.start2, b.end1, b.end2))
         return std::tie(a.start2, a.end1, a.end2) < std::tie(b.start2, b.end1, b.end2);
-    const std::string_view all(text);
-    return all.substr(a.nameBegin, a.siteBegin - a.nameBegin) <
-           all.substr(b.nameBegin, b.siteBegin - b.nameBegin);
+    return nameOf(a) < nameOf(b);
+}
+
+std::string_view BedpeWriter::nameOf(const Record& r) const {
+    return std::string_view(text).substr(r.nameBegin, r.siteBegin - r.nameBegin);
+}
+
+void BedpeWriter::appendEValue(std::string& line, double evalue) {
+    char buffer[32];
+    const int length = std::snprintf(buffer, sizeof buffer, "%.3g", evalue);
+    line.append(buffer, static_cast<size_t>(length));
+}
+
+void BedpeWriter::finish(uint64_t seed) {
+    std::sort(records.begin(), records.end(),
+              [this](const Record& a, const Record& b) { return before(a, b); });
+    std::vector<int> scores(records.size());
+    std::vector<long> columnPairs(records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        records[k].score =
+            ClusterSignificance::score(records[k].independentChanges, records[k].longestStem);
+        scores[k] = records[k].score;
+        columnPairs[k] = records[k].columnPairs;
+    }
+    // Sorted first, so that the seeded draws fall to the same clusters however they were added.
+    const ClusterSignificance null(scores);
+    const std::vector<double> evalues = null.computeEValues(scores, columnPairs, seed);
+    for (size_t k = 0; k < records.size(); ++k) records[k].evalue = evalues[k];
+}
+
+BedpeWriter::Summary BedpeWriter::getSummary(size_t k) const {
+    const Record& r = records[k];
+    return Summary{chroms[r.chrom1], chroms[r.chrom2], nameOf(r), r.start1, r.end1,
+                   r.start2,         r.end2,          r.score,   r.evalue};
 }
 
 void BedpeWriter::appendLine(std::string& line, const Record& r) const {
@@ -84,8 +117,7 @@ void BedpeWriter::appendLine(std::string& line, const Record& r) const {
     appendField(line, r.start2);
     appendField(line, r.end2);
     appendField(line, all.substr(r.nameBegin, r.siteBegin - r.nameBegin));
-    // The score column holds the independent changes, the tool's ranking of a cluster.
-    appendField(line, r.independentChanges);
+    appendField(line, r.score);
     line += strand1;
     line += '\t';
     line += strand2;
@@ -95,18 +127,22 @@ void BedpeWriter::appendLine(std::string& line, const Record& r) const {
     appendField(line, r.longestStem);
     appendField(line, r.stemCount);
     appendField(line, r.independentChanges);
+    appendEValue(line, r.evalue);
+    line += '\t';
     line += all.substr(r.listBegin, r.listEnd - r.listBegin);
     line += '\n';
 }
 
-void BedpeWriter::write(std::ostream& os) {
-    std::sort(records.begin(), records.end(),
-              [this](const Record& a, const Record& b) { return before(a, b); });
+size_t BedpeWriter::write(std::ostream& os, double evalueMax) const {
     os << HEADER << '\n';
     std::string line;
+    size_t written = 0;
     for (const Record& record : records) {
+        if (!(record.evalue <= evalueMax)) continue;
+        ++written;
         line.clear();
         appendLine(line, record);
         os.write(line.data(), static_cast<std::streamsize>(line.size()));
     }
+    return written;
 }

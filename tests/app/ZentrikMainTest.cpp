@@ -252,7 +252,7 @@ TEST(ZentrikMainDeathTest, EveryOptionOfTheUsageTextIsRead) {
         EXPECT_EXIT({ parse(args); std::exit(0); }, ::testing::ExitedWithCode(0), "")
             << ::testing::PrintToString(args);
     }
-    EXPECT_EQ(options, 41);
+    EXPECT_EQ(options, 43);
 }
 
 TEST(ZentrikMain, FileNameIsTakenAsItStands) {
@@ -264,20 +264,20 @@ TEST(ZentrikMain, FileNameIsTakenAsItStands) {
     EXPECT_EQ(app.getVerbose(), 2);
 }
 
-TEST(ZentrikMain, UsageTextHasItsFortySevenLines) {
+TEST(ZentrikMain, UsageTextHasItsFortyNineLines) {
     std::ostringstream os;
     ZentrikMain::writeUsageMessage(os);
     std::vector<std::string> lines;
     std::istringstream is(os.str());
     for (std::string line; std::getline(is, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 47u);
+    ASSERT_EQ(lines.size(), 49u);
     EXPECT_EQ(lines[0], "Usage:");
     EXPECT_EQ(lines[1], "quilven filename [options]");
     EXPECT_EQ(lines[8], "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. "
                         "0: off; 2: most strict (default)");
-    EXPECT_EQ(lines[27], "-i INTERVALL   : User output in search step intervals of this size. ");
-    EXPECT_EQ(lines[41].back(), ' ');
-    EXPECT_EQ(lines[44], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
+    EXPECT_EQ(lines[28], "-i INTERVALL   : User output in search step intervals of this size. ");
+    EXPECT_EQ(lines[43].back(), ' ');
+    EXPECT_EQ(lines[46], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
     EXPECT_EQ(os.str().back(), '\n');
 }
 
@@ -320,7 +320,7 @@ TEST(ZentrikMainDeathTest, NoFileNameWritesUsageThenEnds) {
             ZentrikMain app(args.argc(), args.argv(), std::cerr);  // usage visible to the matcher
             app.parseCommandLine();
         },
-        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){46}No filename specified!\n$");
+        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){48}No filename specified!\n$");
 }
 
 TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {

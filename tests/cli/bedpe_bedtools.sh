@@ -18,7 +18,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_bedtools.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$fixture" input.maf
-"$quilven" input.maf -a hg18 -s 6 -o result.bed --bedpe clusters.bedpe > log.txt
+"$quilven" input.maf -a hg18 -s 6 -o result.bed --bedpe clusters.bedpe --evalue-max 1000 > log.txt
 
 failed=0
 fail() {

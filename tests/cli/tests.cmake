@@ -22,3 +22,7 @@ add_test(NAME cli.cli_repeatable_outputs
 add_test(NAME cli.bedpe_bedtools
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_bedtools.sh $<TARGET_FILE:quilven>)
 set_tests_properties(cli.bedpe_bedtools PROPERTIES SKIP_RETURN_CODE 77)
+# E-values on alignments evolved without helices: as many clusters at E <= x as x, within 2x.
+add_test(NAME cli.bedpe_evalue_calibration
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_evalue_calibration.sh
+                 $<TARGET_FILE:quilven> $<TARGET_FILE:evolve_maf>)

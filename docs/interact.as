@@ -1,0 +1,22 @@
+table interact
+"Interaction between two regions: a quilven cluster of compensatory column pairs"
+    (
+    string chrom;        "Chromosome of this line: both regions' when they share one, else the region's own"
+    uint   chromStart;   "Start of the lower region (0-based)"
+    uint   chromEnd;     "End of the upper region (exclusive)"
+    string name;         "Name of the cluster"
+    uint   score;        "Cluster score: independent compensatory changes plus longest stem less 2 (0-1000)"
+    double value;        "-log10 of the cluster's E-value"
+    string exp;          "Program that found the cluster"
+    string color;        "Item color; 0: shaded by score"
+    string sourceChrom;  "Chromosome of the first region"
+    uint   sourceStart;  "Start of the first region (0-based)"
+    uint   sourceEnd;    "End of the first region (exclusive)"
+    string sourceName;   "Name of the first region"
+    string sourceStrand; "Strand of the first region: + or -, . when both were searched"
+    string targetChrom;  "Chromosome of the second region"
+    uint   targetStart;  "Start of the second region (0-based)"
+    uint   targetEnd;    "End of the second region (exclusive)"
+    string targetName;   "Name of the second region"
+    string targetStrand; "Strand of the second region: + or -, . when both were searched"
+    )
