@@ -747,6 +747,8 @@ public:
     }
     const std::string& line() const { return buffer; }
     unsigned long lineNumber() const { return number; }
+    // Ends the text here: drain() then reads no further.
+    void stop() { ended = true; }
     // Reads the rest of the text; the number of lines in all.
     unsigned long drain() {
         while (readNext()) ++count;
@@ -1258,7 +1260,7 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned 
         pending = &held;
     }
     try {
-        readBlocks(lines, filter, blockMin, blockMax);
+        if (readBlocks(lines, filter, blockMin, blockMax)) lines.stop();
         writePendingOutput(true);
         pending = nullptr;
         finishReading();
@@ -1270,7 +1272,7 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned 
 }
 
 template <typename Lines>
-void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
+bool MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
                               unsigned long blockMax) {
     std::string reference = refAssembly;
     // One working block for the whole text: its row storage is reused from block to block, and
@@ -1311,7 +1313,10 @@ void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned l
             processBlock(block, filter, reference);
         block.releaseSequences(spare);
         heap.update();
+        // Nothing after the last block asked for is used: the rest of the text is not read.
+        if (blockMax != 0 && blockCount >= blockMax) return true;
     }
+    return false;
 }
 
 // Orientation, renaming, filters and storing of a block in the block range with enough rows.
