@@ -638,6 +638,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                                            partners.begin())
                      : 0;
             findStoredBelow(c, b, slice, partners, below);
+            // The partners ascend: their blocks are found by walking on from the first one's.
+            int partnerBlock = 0;
             for (size_t k = 0; k < partners.size(); ++k) {
                 const int p = partners[k];
                 if (p == c) continue;
@@ -652,7 +654,9 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 }
                 if (std::min(c, p) < countedBelow) continue;
                 ++blockMatchCounts[b];
-                ++blockMatchCounts[blockOf(p)];
+                if (p < colStarts[partnerBlock]) partnerBlock = 0;  // not ascending after all
+                if (colStarts[partnerBlock + 1] <= p) partnerBlock = blockFrom(partnerBlock, p);
+                ++blockMatchCounts[partnerBlock];
             }
             if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
             if (exactPairs && complete && ownRun) foundInFull[c] = isExactColumn(c, b);
