@@ -483,14 +483,14 @@ struct HashCorrelationFinder3::KeptPairs {
         for (const Vec<std::pair<int, int> >& cluster : clusters)
             for (const std::pair<int, int>& pair : cluster) add(pair.first, pair.second);
     }
-    // The pairs as correlations (smaller index first), in the order added; empties the blocks.
-    Vec<Correlation> take() {
-        Vec<Correlation> out;
+    // The pairs (smaller index first), in the order added; empties the blocks.
+    ColumnPairs take() {
+        ColumnPairs out;
         out.reserve(count);
         for (std::vector<std::pair<int, int> >& block : blocks) {
             for (const std::pair<int, int>& pair : block)
-                out.push_back(Correlation(std::min(pair.first, pair.second),
-                                          std::max(pair.first, pair.second)));
+                out.emplace_back(std::min(pair.first, pair.second),
+                                 std::max(pair.first, pair.second));
             std::vector<std::pair<int, int> >().swap(block);
         }
         blocks.clear();
@@ -1423,7 +1423,15 @@ void HashCorrelationFinder3::feedResults(size_t from, size_t to,
 }
 
 Vec<Correlation> HashCorrelationFinder3::getResults() {
+    const ColumnPairs pairs = getResultPairs();
     Vec<Correlation> result;
+    result.reserve(pairs.size());
+    for (const std::pair<int, int>& pair : pairs) result.emplace_back(pair.first, pair.second);
+    return result;
+}
+
+ColumnPairs HashCorrelationFinder3::getResultPairs() {
+    ColumnPairs result;
     unsigned long count = 0;
     if (streamedResults) {  // run() has read the bins already
         result = streamedResults->take();
