@@ -509,14 +509,15 @@ namespace {
 
 // The block of a column through a table of column ranges. The per-block counts look up every
 // partner, and a column's partners lie spread over the whole alignment: a binary search over
-// all blocks per partner took a tenth of a primates search, a table of about two ranges per
-// block mostly answers at once.
+// all blocks per partner took a tenth of a primates search. With eight ranges or more per block
+// (4 bytes each) a range seldom holds a block start, so the lookup mostly answers at once and
+// without a mispredicted branch.
 class BlockIndex {
 public:
     // starts: each block's first column id, then the total column count.
     explicit BlockIndex(const std::vector<int>& starts) : starts(starts) {
         const long blocks = static_cast<long>(starts.size()) - 1;
-        while ((static_cast<long>(starts.back()) >> shift) > 2 * blocks) ++shift;
+        while ((static_cast<long>(starts.back()) >> shift) > 8 * blocks) ++shift;
         first.resize((static_cast<size_t>(starts.back()) >> shift) + 2);
         int b = 0;
         for (size_t k = 0; k < first.size(); ++k) {
