@@ -49,8 +49,9 @@ public:
     // Adds the pair (pc, y).
     virtual void add(int y);
     // Starts loading what add(y) reads first, so that a caller who knows the ys to come can
-    // hide the wait for memory behind the adds before it. Changes nothing.
-    void prefetch(int y) const {
+    // hide the wait for memory behind the adds before it. Changes nothing. Always inlined: a
+    // call of its own would count as free of effects, and g++ drops such calls.
+    __attribute__((always_inline)) void prefetch(int y) const {
         if (table.empty()) return;
         const size_t mask = table.size() - 1;
         __builtin_prefetch(&table[static_cast<size_t>(bucketOf(static_cast<long>(y) - cutoff -
