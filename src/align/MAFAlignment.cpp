@@ -747,6 +747,8 @@ public:
     }
     const std::string& line() const { return buffer; }
     unsigned long lineNumber() const { return number; }
+    // Ends the text here: drain() then reads no further.
+    void stop() { ended = true; }
     // Reads the rest of the text; the number of lines in all.
     unsigned long drain() {
         while (readNext()) ++count;
@@ -1258,7 +1260,7 @@ void MAFAlignment::readMAF(std::istream& in, const BEDRegions& filter, unsigned 
         pending = &held;
     }
     try {
-        readBlocks(lines, filter, blockMin, blockMax);
+        if (readBlocks(lines, filter, blockMin, blockMax)) lines.stop();
         writePendingOutput(true);
         pending = nullptr;
         finishReading();
@@ -1329,7 +1331,7 @@ struct BlockCensus {
 }  // namespace
 
 template <typename Lines>
-void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
+bool MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
                               unsigned long blockMax) {
     std::string reference = refAssembly;
     // One working block for the whole text: its row storage is reused from block to block, and
@@ -1338,6 +1340,7 @@ void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned l
     std::vector<std::string> spare;
     HeapGrowth heap;
     BlockCensus census;
+    bool stoppedEarly = false;
     unsigned long blockCount = 0;
     while (lines.fetch(lineCounter)) {
         // Anything outside a block that is not a header (comments, "i"/"e"/"q" lines) is passed;
@@ -1371,8 +1374,14 @@ void MAFAlignment::readBlocks(Lines& lines, const BEDRegions& filter, unsigned l
         if (inRange && block.size() >= seqMin) processBlock(block, filter, reference);
         block.releaseSequences(spare);
         heap.update();
+        // Nothing after the last block asked for is used: the rest of the text is not read.
+        if (blockMax != 0 && blockCount >= blockMax) {
+            stoppedEarly = true;
+            break;
+        }
     }
     if (empty()) failAt(0, census.describeNoneKept(reference, seqMin));
+    return stoppedEarly;
 }
 
 // Orientation, renaming, filters and storing of a block in the block range with enough rows.

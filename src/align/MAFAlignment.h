@@ -49,7 +49,8 @@ public:
     // Number of blocks shortened so that neighbours no longer overlap.
     virtual unsigned long pruneOverlapping();
     // FASTA (first non-blank character '>') or MAF. Blocks are numbered from 1 in input order; a
-    // block is processed when its number is > blockMin and, unless blockMax is 0, <= blockMax.
+    // block is processed when its number is > blockMin and, unless blockMax is 0, <= blockMax;
+    // a MAF text is then read only up to block blockMax (errors after it go unnoticed).
     // Corrupt MAF input, and running out of memory or a failing stream while reading, end the
     // process with a message naming the input and the line (counted from 1, empty lines too).
     virtual void read(std::istream& in);
@@ -173,8 +174,9 @@ private:
     // read() without its closing message.
     void readInput(std::istream& in, const BEDRegions& filter, unsigned long blockMin,
                    unsigned long blockMax);
+    // True when it stopped at block blockMax, before the end of the text.
     template <typename Lines>
-    void readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
+    bool readBlocks(Lines& lines, const BEDRegions& filter, unsigned long blockMin,
                     unsigned long blockMax);
     // Fills the empty block; row texts take their storage from spare when it has some.
     template <typename Lines>

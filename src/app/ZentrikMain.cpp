@@ -286,17 +286,18 @@ int ZentrikMain::run() {
     std::cout << "# Search finished!" << std::endl;
     checkStandardOutput();
 
-    Vec<Correlation> correlations = finder->getResults();
+    // 8 bytes a pair from here to the stems: a chromosome's correlations take gigabytes.
+    ColumnPairs correlations = finder->getResultPairs();
     std::cout << "# Found " << correlations.size() << " correlations." << std::endl;
     if (twoAlignments) {
         // Only pairs with one column in each alignment; the search can still pair columns of the
-        // second alignment with each other.
-        Vec<Correlation> spanning;
-        for (const Correlation& c : correlations) {
-            if ((c.getStart() < lengths.length1) != (c.getStop() < lengths.length1))
-                spanning.push_back(c);
-        }
-        correlations.swap(spanning);
+        // second alignment with each other. In place: no second list beside the first.
+        const int length1 = lengths.length1;
+        correlations.erase(std::remove_if(correlations.begin(), correlations.end(),
+                                          [length1](const std::pair<int, int>& c) {
+                                              return (c.first < length1) == (c.second < length1);
+                                          }),
+                           correlations.end());
         std::cout << "# Only kept " << correlations.size()
                   << " correlations that span the two specified genomic regions." << std::endl;
     }
@@ -332,29 +333,29 @@ int ZentrikMain::run() {
             std::cout << "# Convert to coordinates of assembly (first column has index one): "
                       << refAssembly << std::endl;
         const MAFAlignment::AssemblyRows rows = maf.getAssemblyRows(refAssembly);
-        for (Correlation& c : correlations) {
-            const int start = maf.getAssemblyPosition(c.getStart(), refAssembly, rows);
-            const int stop = maf.getAssemblyPosition(c.getStop(), refAssembly, rows);
-            c.setStart(start < stop ? start : -1);
-            c.setStop(start < stop ? stop : -1);
+        for (std::pair<int, int>& c : correlations) {
+            const int start = maf.getAssemblyPosition(c.first, refAssembly, rows);
+            const int stop = maf.getAssemblyPosition(c.second, refAssembly, rows);
+            c.first = start < stop ? start : -1;
+            c.second = start < stop ? stop : -1;
         }
     }
     std::cout << "# Number of remaining correlations: " << correlations.size() << std::endl;
     if (twoAlignments && lengths.genomeOffset != 0) {
         std::cout << "# " << "Filtering such that only cross-correlations remain... ";
-        Vec<Correlation> cross;
-        for (const Correlation& c : correlations) {
-            if (c.getStart() < lengths.genomeOffset && c.getStop() >= SECOND_ALIGNMENT_GAP) {
-                cross.push_back(c);
-                cross.back().setStop(c.getStop() - lengths.genomeOffset);
-            }
-        }
-        correlations.swap(cross);
+        size_t kept = 0;  // in place, keeping the order
+        for (const std::pair<int, int>& c : correlations)
+            if (c.first < lengths.genomeOffset && c.second >= SECOND_ALIGNMENT_GAP)
+                correlations[kept++] = std::make_pair(c.first, c.second - lengths.genomeOffset);
+        correlations.resize(kept);
         std::cout << "# " << correlations.size() << std::endl;
     }
     std::cout << "# Number of remaining correlations: " << correlations.size() << std::endl;
     if (!annotateFileName.empty()) {
-        annotateRegionsFromFiles(annotateFileName, annotateOutFileName, correlations,
+        Vec<Correlation> annotated;  // only for the annotation, which reads correlations
+        annotated.reserve(correlations.size());
+        for (const std::pair<int, int>& c : correlations) annotated.emplace_back(c.first, c.second);
+        annotateRegionsFromFiles(annotateFileName, annotateOutFileName, annotated,
                                  lengths.chrom1, lengths.chrom2, clusterCutoff, verbose);
     }
 
@@ -371,16 +372,16 @@ int ZentrikMain::run() {
             std::cout << "# Converting found correlations into reverse-matching (not "
                          "complementary) stems:"
                       << std::endl;
-        stems = CorrelationTools::convertCorrelationsToStems(std::move(correlations),
-                                                             stemDistanceMin, stemLengthMin);
+        stems = CorrelationTools::convertPairsToStems(std::move(correlations), stemDistanceMin,
+                                                      stemLengthMin);
     } else {
         std::cout << "# Due to chosen mode (reverse: " << 0
                   << " complement: " << (complementMode ? 1 : 0)
                   << ") , cannot convert found correlations into regular reverse-complement "
                      "stems, using instead \"forward\" regions:"
                   << std::endl;
-        stems = CorrelationTools::convertCorrelationsToForwardStems(std::move(correlations),
-                                                                    stemDistanceMin, stemLengthMin);
+        stems = CorrelationTools::convertPairsToForwardStems(std::move(correlations),
+                                                             stemDistanceMin, stemLengthMin);
     }
     if (pValueMode) {
         if (verbose > 0) std::cout << "# Computing E-values..." << std::endl;
@@ -595,13 +596,13 @@ void ZentrikMain::writeStemList(const Vec<Stem>& stems, const RunLengths& length
 }
 
 void ZentrikMain::writeResults(std::ostream& os, const MAFAlignment& alignment,
-                               const Vec<Correlation>& correlations,
+                               const ColumnPairs& correlations,
                                const std::string& refAssembly) {
     const MAFAlignment::AssemblyRows rows = alignment.getAssemblyRows(refAssembly);
-    for (const Correlation& c : correlations) {
-        const int s = c.getStart();
-        const int t = c.getStop();
-        os << s + 1 << " " << t + 1 << " " << c.getScore() << " Blocks: "
+    for (const std::pair<int, int>& c : correlations) {
+        const int s = c.first;
+        const int t = c.second;
+        os << s + 1 << " " << t + 1 << " " << 0 << " Blocks: "
            << alignment.getAlignmentId(s) + 1 << ":" << alignment.getAlignmentColumnId(s) + 1
            << " " << alignment.getAlignmentId(t) + 1 << ":"
            << alignment.getAlignmentColumnId(t) + 1 << " "

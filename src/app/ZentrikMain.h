@@ -50,10 +50,11 @@ public:
     void addPValue(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
                    int stopOffset = 0) const;
 
-    // One line per correlation (column ids of alignment): 1-based columns and score, blocks and
-    // block columns, reference positions, the two columns over the assemblies their blocks share.
+    // One line per correlation (column ids of alignment): 1-based columns and score (0, as the
+    // search gives every pair), blocks and block columns, reference positions, the two columns
+    // over the assemblies their blocks share.
     static void writeResults(std::ostream& os, const MAFAlignment& alignment,
-                             const Vec<Correlation>& correlations, const std::string& refAssembly);
+                             const ColumnPairs& correlations, const std::string& refAssembly);
     // One line per entry: key, blank, value.
     template <typename Map>
     static void writeHash(std::ostream& os, const Map& map) {

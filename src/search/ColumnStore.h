@@ -88,6 +88,8 @@ public:
     size_t blockCount() const { return blockInfo.size(); }
     int totalLength() const { return colStarts.empty() ? 0 : colStarts.back(); }
     int colStart(int block) const { return colStarts[block]; }
+    // Each block's first column id, then the total length.
+    const std::vector<int>& colStartList() const { return colStarts; }
     // One past the last column of block.
     int colEnd(int block) const { return colStarts[block + 1]; }
     unsigned int rowsOf(int block) const { return blockInfo[block].rows; }

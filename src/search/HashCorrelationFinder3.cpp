@@ -260,14 +260,14 @@ struct HashCorrelationFinder3::KeptPairs {
         for (const Vec<std::pair<int, int> >& cluster : clusters)
             for (const std::pair<int, int>& pair : cluster) add(pair.first, pair.second);
     }
-    // The pairs as correlations (smaller index first), in the order added; empties the blocks.
-    Vec<Correlation> take() {
-        Vec<Correlation> out;
+    // The pairs (smaller index first), in the order added; empties the blocks.
+    ColumnPairs take() {
+        ColumnPairs out;
         out.reserve(count);
         for (std::vector<std::pair<int, int> >& block : blocks) {
             for (const std::pair<int, int>& pair : block)
-                out.push_back(Correlation(std::min(pair.first, pair.second),
-                                          std::max(pair.first, pair.second)));
+                out.emplace_back(std::min(pair.first, pair.second),
+                                 std::max(pair.first, pair.second));
             std::vector<std::pair<int, int> >().swap(block);
         }
         blocks.clear();
@@ -281,6 +281,47 @@ struct HashCorrelationFinder3::KeptPairs {
 };
 
 // ---- the search ----
+
+namespace {
+
+// The block of a column through a table of column ranges. The per-block counts look up every
+// partner, and a column's partners lie spread over the whole alignment: a binary search over
+// all blocks per partner took a tenth of a primates search. With eight ranges or more per block
+// (4 bytes each) a range seldom holds a block start, so the lookup mostly answers at once and
+// without a mispredicted branch.
+class BlockIndex {
+public:
+    // starts: each block's first column id, then the total column count.
+    explicit BlockIndex(const std::vector<int>& starts) : starts(starts) {
+        const long blocks = static_cast<long>(starts.size()) - 1;
+        while ((static_cast<long>(starts.back()) >> shift) > 8 * blocks) ++shift;
+        first.resize((static_cast<size_t>(starts.back()) >> shift) + 2);
+        int b = 0;
+        for (size_t k = 0; k < first.size(); ++k) {
+            while (b + 1 < blocks && starts[b + 1] <= static_cast<long>(k) << shift) ++b;
+            first[k] = b;
+        }
+    }
+    // The last block that starts at or before col, as blockOf answers; 0 <= col < total.
+    int of(int col) const {
+        const size_t k = static_cast<size_t>(col) >> shift;
+        int b = first[k];
+        const int last = first[k + 1];  // col lies before the next range, so not beyond it
+        if (last - b > 8)
+            return static_cast<int>(std::upper_bound(starts.begin() + b + 1,
+                                                     starts.begin() + last + 1, col) -
+                                    starts.begin()) - 1;
+        while (b < last && starts[b + 1] <= col) ++b;
+        return b;
+    }
+
+private:
+    const std::vector<int>& starts;
+    int shift = 0;
+    std::vector<int> first;  // per range of 2^shift columns, the block of its first column
+};
+
+}  // namespace
 
 void HashCorrelationFinder3::run() { run(ser_blocked_range<int>(0, maf->getTotalLength())); }
 
@@ -307,6 +348,8 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     queue.reserve(n * (n > 0 ? n - 1 : 0) / 2);
     prepareBlocks();
     blockMatchCounts.assign(maf->size(), 0);
+    const BlockIndex partnerBlocks(columns.colStartList());
+    const bool filtering = clusterFilter.isActive();  // on only by request, for the whole run
     if (keepSearchCounts) {
         // Counts of an earlier run under other settings would no longer hold.
         if (searchSettings() != searchCountSettings) searchCounts.clear();
@@ -419,7 +462,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
             for (size_t k = 0; k < partners.size(); ++k) {
                 const int p = partners[k];
                 if (p == c) continue;
-                if (!clusterFilter.isActive()) {
+                if (!filtering) {
                     if (ownRun && p > c)
                         forward.push_back(p);
                     else if (!(k < below && storedBelow[k]))
@@ -430,7 +473,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                 }
                 if (std::min(c, p) < countedBelow) continue;
                 ++blockMatchCounts[b];
-                ++blockMatchCounts[blockOf(p)];
+                ++blockMatchCounts[partnerBlocks.of(p)];
             }
             if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
             if (exactPairs && complete && ownRun) foundInFull[c] = isExactColumn(c, b);
@@ -1113,13 +1156,30 @@ void HashCorrelationFinder3::feedResults(size_t from, size_t to,
     // can take their place.
     const size_t releaseStep = size_t(256) << 20;
     size_t freedBytes = 0;
-    Vec<int> bin;
-    for (size_t i = from; i < to; ++i) {
-        if (!resultBins->has(i)) continue;
+    // The bin after the current one is read ahead, so that the filter's table places of the
+    // partners can be loaded a few partners ahead across the end of a bin too.
+    const size_t ahead = 8;
+    auto readBin = [&](size_t i, Vec<int>& out) {
+        while (i < to && !resultBins->has(i)) ++i;
+        out.clear();
+        if (i == to) return i;
         if (!release) resultBins->sortBin(i);  // bins stay sorted for later readers
-        resultBins->sortedPartners(i, bin);
+        resultBins->sortedPartners(i, out);
+        return i;
+    };
+    Vec<int> bin, next;
+    size_t nextAt = readBin(from, next);
+    for (size_t k = 0; k < std::min(ahead, next.size()); ++k) filter.prefetch(next[k]);
+    while (nextAt < to) {
+        const size_t i = nextAt;
+        bin.swap(next);
+        nextAt = readBin(i + 1, next);
         const int col = static_cast<int>(i);
         for (size_t k = 0; k < bin.size(); ++k) {
+            if (k + ahead < bin.size())
+                filter.prefetch(bin[k + ahead]);
+            else if (k + ahead - bin.size() < next.size())
+                filter.prefetch(next[k + ahead - bin.size()]);
             const int p = bin[k];
             if (k > 0 && bin[k - 1] == p) continue;  // each partner once
             if (removeIsolated) {
@@ -1144,7 +1204,15 @@ void HashCorrelationFinder3::feedResults(size_t from, size_t to,
 }
 
 Vec<Correlation> HashCorrelationFinder3::getResults() {
+    const ColumnPairs pairs = getResultPairs();
     Vec<Correlation> result;
+    result.reserve(pairs.size());
+    for (const std::pair<int, int>& pair : pairs) result.emplace_back(pair.first, pair.second);
+    return result;
+}
+
+ColumnPairs HashCorrelationFinder3::getResultPairs() {
+    ColumnPairs result;
     unsigned long count = 0;
     if (streamedResults) {  // run() has read the bins already
         result = streamedResults->take();

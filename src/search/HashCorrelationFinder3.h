@@ -58,6 +58,8 @@ public:
     void run() override;
     void run(const ser_blocked_range<int>& range) override;
     Vec<Correlation> getResults() override;
+    // What getResults gives, as 8-byte pairs: a chromosome's results take a third of the memory.
+    virtual ColumnPairs getResultPairs();
     void setBasepairTypeMin(unsigned long n) override;
     void setCheckAntiNeighborMode(int mode) override;
     void setClusterCutoffAndInit(int cutoff) override;

@@ -1,6 +1,9 @@
 // src/stems/Correlation.h
 #pragma once
 #include <string>
+#include <utility>
+
+#include "util/Vec.h"
 
 // One covarying pair of alignment columns (column ids from the search, later reference
 // positions); producers keep the smaller index in start.
@@ -28,3 +31,7 @@ private:
     int start;
     int stop;
 };
+
+// Correlations without their scores, as (start, stop): 8 bytes a pair where a Correlation takes
+// 24. The search's results come this way; their scores would all be 0.
+typedef Vec<std::pair<int, int> > ColumnPairs;

@@ -192,6 +192,14 @@ PairList take(Vec<Correlation>&& correlations) {
     return list;
 }
 
+// The pairs become the list's own, not copied.
+PairList take(ColumnPairs&& pairs) {
+    PairList list;
+    list.pairs = std::move(pairs);
+    pairs.clear();  // a moved-from vector is valid but its state unspecified
+    return list;
+}
+
 }  // namespace
 
 Vec<Stem> CorrelationTools::convertCorrelationsToStems(const Vec<Correlation>& correlations,
@@ -212,4 +220,14 @@ Vec<Stem> CorrelationTools::convertCorrelationsToStems(Vec<Correlation>&& correl
 Vec<Stem> CorrelationTools::convertCorrelationsToForwardStems(Vec<Correlation>&& correlations,
                                                               int distanceMin, int lengthMin) {
     return convert(take(std::move(correlations)), distanceMin, lengthMin, +1);
+}
+
+Vec<Stem> CorrelationTools::convertPairsToStems(ColumnPairs&& pairs, int distanceMin,
+                                                int lengthMin) {
+    return convert(take(std::move(pairs)), distanceMin, lengthMin, -1);
+}
+
+Vec<Stem> CorrelationTools::convertPairsToForwardStems(ColumnPairs&& pairs, int distanceMin,
+                                                       int lengthMin) {
+    return convert(take(std::move(pairs)), distanceMin, lengthMin, +1);
 }

@@ -23,4 +23,8 @@ public:
                                                 int lengthMin);
     static Vec<Stem> convertCorrelationsToForwardStems(Vec<Correlation>&& correlations,
                                                        int distanceMin, int lengthMin);
+    // The same for pairs of score 0, emptying pairs: their memory becomes the conversion's.
+    static Vec<Stem> convertPairsToStems(ColumnPairs&& pairs, int distanceMin, int lengthMin);
+    static Vec<Stem> convertPairsToForwardStems(ColumnPairs&& pairs, int distanceMin,
+                                                int lengthMin);
 };

@@ -199,10 +199,6 @@ int SingleLinkage2DProgressiveFilter::positionOf(int slot) const {
                           : static_cast<int>(slot - offset + static_cast<long>(slots.size()));
 }
 
-long SingleLinkage2DProgressiveFilter::bucketOf(long y) const {
-    return y >> bucketShift;  // g++ shifts signed values arithmetically: rounds down
-}
-
 long SingleLinkage2DProgressiveFilter::lastBucketOf(int yMin, int yMax) const {
     return bucketOf(std::max(static_cast<long>(yMin), static_cast<long>(yMax) - spanMax));
 }

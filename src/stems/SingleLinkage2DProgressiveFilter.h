@@ -48,6 +48,17 @@ public:
     virtual void write(std::ostream& os) const;
     // Adds the pair (pc, y).
     virtual void add(int y);
+    // Starts loading what add(y) reads first, so that a caller who knows the ys to come can
+    // hide the wait for memory behind the adds before it. Changes nothing. Always inlined: a
+    // call of its own would count as free of effects, and g++ drops such calls.
+    __attribute__((always_inline)) void prefetch(int y) const {
+        if (table.empty()) return;
+        const size_t mask = table.size() - 1;
+        __builtin_prefetch(&table[static_cast<size_t>(bucketOf(static_cast<long>(y) - cutoff -
+                                                               spanMax)) & mask]);
+        __builtin_prefetch(&table[static_cast<size_t>(bucketOf(static_cast<long>(y) + cutoff)) &
+                                  mask]);
+    }
     virtual ClusterList movePc(int x);
 
     virtual int getPc() const;
@@ -98,7 +109,9 @@ private:
     int keepInSlot0(size_t words);
     bool passes(const int* xs, const int* ys, size_t count);
     bool isLive(const Entry& entry) const;
-    long bucketOf(long y) const;
+    long bucketOf(long y) const {
+        return y >> bucketShift;  // g++ shifts signed values arithmetically: rounds down
+    }
     long lastBucketOf(int yMin, int yMax) const;
     Bucket& bucketAt(long bucket);
     static bool covers(long bucket, long first, long last, long tableSize);

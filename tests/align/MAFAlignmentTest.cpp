@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <new>
 #include <sstream>
 #include <string>
@@ -578,6 +579,28 @@ TEST(MAFAlignmentRead, BlocksWithoutTheReferenceAreDroppedWithoutADump) {
     EXPECT_EQ(maf.size(), 1u);
     EXPECT_EQ(messages.str().find("No strand direction"), std::string::npos) << messages.str();
     EXPECT_EQ(messages.str().find("Could not find"), std::string::npos) << messages.str();
+}
+
+TEST(MAFAlignmentRead, BlockMaxLeavesTheRestOfTheTextUnread) {
+    // Block 3 is corrupt (a row name without an assembly), and so is the line after it.
+    const std::string text = "##maf version=1\n" + block(2, 10) + block(2, 20) + "a score=0\n" +
+                             row("hg18", 30, 4, '+', 1000, "ACGT") + "no MAF line\n";
+    struct Case {
+        unsigned long blockMin, blockMax;
+        std::vector<int> starts;
+    } cases[] = {{0, 1, {10}}, {0, 2, {10, 20}}, {1, 2, {20}}};
+    for (const Case& c : cases) {
+        std::istringstream is(text);
+        MAFAlignment maf;
+        maf.setRefAssembly("hg18");
+        maf.read(is, BEDRegions(), c.blockMin, c.blockMax);
+        EXPECT_EQ(refStarts(maf), c.starts) << "blocks " << c.blockMin << " to " << c.blockMax;
+        const std::string rest{std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>()};
+        EXPECT_NE(rest.find("no MAF line"), std::string::npos) << "read past block " << c.blockMax;
+    }
+    MAFAlignment all;  // the tail is indeed refused where it is read
+    all.setRefAssembly("hg18");
+    EXPECT_EXIT(readText(all, text), ::testing::ExitedWithCode(1), "No assembly defined");
 }
 
 TEST(MAFAlignmentRead, HeaderAndCommentLinesOfCommonWriters) {

@@ -592,7 +592,7 @@ TEST(ZentrikMain, CorrelationListingNamesBlocksPositionsAndColumns) {
     Vec<Correlation> correlations;
     correlations.push_back(Correlation(1, 22));
     std::ostringstream os;
-    ZentrikMain::writeResults(os, first, correlations, "hg18");
+    ZentrikMain::writeResults(os, first, ColumnPairs{{1, 22}}, "hg18");
     EXPECT_EQ(os.str(), "2 23 0 Blocks: 1:2 2:3  hg18: 102 203 CC GG hg18 mm8\n");
     std::ostringstream listed;
     TestArgv args{"quilven", "in.maf"};

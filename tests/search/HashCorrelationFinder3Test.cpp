@@ -731,3 +731,42 @@ TEST(HashCorrelationFinder3, EachPairIsStoredOnceWhicheverSideFindsIt) {
     EXPECT_GT(onePass.size(), 20u);
     for (size_t limit : {size_t(1), size_t(600)}) EXPECT_EQ(results(limit), onePass) << limit;
 }
+
+// The pair counts per assembly set add one for the block of each column of every pair found,
+// once per side that finds it. Blocks of 1 to 4 columns in three alternating layouts put the
+// partners on every kind of block edge, and a partner block that is off by one names another
+// assembly set. At verbosity 5 the bins hold every pair once per finding side, so they give the
+// expected counts; the quiet search, which stores each pair once, counts the same.
+TEST(HashCorrelationFinder3, PairCountsPerAssemblySetFollowThePartnersBlocks) {
+    Lcg rng{41};
+    const std::vector<std::vector<std::string> > layouts = {
+        {"hg18", "mm8", "panTro", "rn4", "canFam"},
+        {"hg18", "canFam", "rn4", "mm8"},
+        {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"},
+    };
+    const std::vector<TestBlock> blocks =
+        patternBlocks(rng, {"hg18", "mm8", "panTro", "bosTau", "rn4", "canFam"}, layouts, 60,
+                      [](int b) { return 1 + b % 4; }, 1000000, false);
+    Search quiet, both;
+    for (Search* s : {&quiet, &both}) {
+        buildTestAlignment(s->maf, blocks);
+        s->init(testAssemblies(blocks), 1);
+    }
+    quiet.run();
+    both.runCaptured(5);
+    std::map<std::string, unsigned long> expected;
+    unsigned long pairs = 0;
+    Vec<int> bin;
+    for (int c = 0; c < both.maf.getTotalLength(); ++c) {
+        both.bins.partners(static_cast<size_t>(c), bin);
+        for (int p : bin) {
+            ++expected[both.maf.getAlignmentAssembliesHash(both.maf.getAlignmentId(c))];
+            ++expected[both.maf.getAlignmentAssembliesHash(both.maf.getAlignmentId(p))];
+            ++pairs;
+        }
+    }
+    EXPECT_GT(pairs, 100u);
+    EXPECT_EQ(expected.size(), 3u);
+    EXPECT_EQ(both.finder->getHashMatchCounts(), expected);
+    EXPECT_EQ(quiet.finder->getHashMatchCounts(), expected);
+}

@@ -149,6 +149,18 @@ TEST(CorrelationTools, RandomCorrelationsConvertAsTheRulesSay) {
                               std::move(copy), distanceMin, lengthMin)),
                           describe(wantForward));
                 EXPECT_TRUE(copy.empty());
+                if (!scored) {  // as the search gives them: 8-byte pairs, every score 0
+                    ColumnPairs pairs;
+                    for (const Correlation& c : input) pairs.emplace_back(c.getStart(), c.getStop());
+                    ColumnPairs again = pairs;
+                    EXPECT_EQ(describe(CorrelationTools::convertPairsToStems(
+                                  std::move(pairs), distanceMin, lengthMin)),
+                              describe(wantRegular));
+                    EXPECT_EQ(describe(CorrelationTools::convertPairsToForwardStems(
+                                  std::move(again), distanceMin, lengthMin)),
+                              describe(wantForward));
+                    EXPECT_TRUE(pairs.empty() && again.empty());
+                }
                 EXPECT_EQ(describe(forward), describe(wantForward)) << "round " << round;
                 ASSERT_EQ(regular.size(), wantRegular.size());
                 for (size_t s = 0; s < regular.size(); ++s)
