@@ -458,6 +458,9 @@ int ZentrikMain::run() {
     if (bedpeFile) bedpeFile->commit();
     if (interactFile) interactFile->commit();
     if (multi != 0) writeClusterSummary(counts);
+    if (verbose > 0)
+        std::cout << "# Peak memory: " << (peakResidentMemory() + (1 << 19)) / (1 << 20) << " MB"
+                  << std::endl;
     std::cout << "# Compute time : Total: " << totalTimer << " Reading: " << readingTimer
               << " Hash-creation: " << hashTimer << " Searching: " << searchTimer
               << " Clustering: " << clusterTimer << std::endl;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #if defined(__GLIBC__)
@@ -112,4 +113,10 @@ size_t availableMemory() {
     const size_t room = controlGroupRoom("/sys/fs/cgroup", text.str());
     if (room != SIZE_MAX && (available == 0 || room < available)) available = room;
     return available;
+}
+
+size_t peakResidentMemory() {
+    struct rusage usage;
+    if (getrusage(RUSAGE_SELF, &usage) != 0 || usage.ru_maxrss < 0) return 0;
+    return static_cast<size_t>(usage.ru_maxrss) * 1024;  // Linux counts kilobytes
 }

@@ -19,3 +19,7 @@ size_t availableMemory();
 // is set or readable. root is where the control group file systems are mounted and selfCgroup
 // the text of /proc/self/cgroup, which names the group of each hierarchy.
 size_t controlGroupRoom(const std::string& root, const std::string& selfCgroup);
+
+// The most resident memory this process has held so far, in bytes (0 where the system does not
+// tell).
+size_t peakResidentMemory();

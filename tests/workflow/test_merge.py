@@ -95,6 +95,18 @@ class Merge(unittest.TestCase):
         self.assertEqual(merged, header + pair[0] + lines[1] + lines[0])
         self.assertEqual(summary.splitlines()[2].split("\t")[:2], ["chr1/chr2", "300"])
 
+    def test_a_run_too_short_for_a_memory_sample_takes_quilvens_own_figure(self):
+        unsampled = "s\th:m:s\tmax_rss\tmax_vms\n0.2\t0:00:00\tNA\tNA\n"
+        self.job("chromosomes/chr1", {"clusters.bed.gz": table("q", []),
+                                      "quilven.log": log(100) + "# Peak memory: 37 MB\n",
+                                      "benchmark.tsv": unsampled})
+        self.job("chromosomes/chr2", {"clusters.bed.gz": table("q", []),
+                                      "quilven.log": log(100), "benchmark.tsv": unsampled})
+        result, merged, summary = self.merge("table", "chromosomes/chr1", "chromosomes/chr2")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual([row.split("\t")[-2:] for row in summary.splitlines()[1:]],
+                         [["0.2", "37"], ["0.2", "NA"]])
+
     def test_a_job_without_result_is_named_and_nothing_is_merged(self):
         self.job("chromosomes/chr1", {"clusters.bed.gz": table("q", []),
                                       "quilven.log": log(100), "benchmark.tsv": BENCHMARK})

@@ -27,6 +27,7 @@ SORT_KEYS = {
 MERGED_FILE = {"table": "clusters.bed.gz", "bedpe": "clusters.bedpe.gz"}
 SITE_CLASSES = ["local", "medium", "far", "overlapping", "interchrom"]
 COLUMNS_READ = re.compile(r"^# Successfully read .* and (\d+) columns")
+PEAK_MEMORY = re.compile(r"^# Peak memory: (\d+) MB")
 
 
 def fail(message):
@@ -111,13 +112,30 @@ def site_counts(table, job):
     return [str(counts[c]) for c in SITE_CLASSES]
 
 
-def run_time_and_memory(benchmark, job):
-    """Seconds and peak resident memory in MB from the run's benchmark file."""
+def peak_memory(log, job):
+    """quilven's own peak memory in MB from its log, "NA" where it has none."""
+    peak = "NA"
+    for line in read_lines(log, job):
+        found = PEAK_MEMORY.match(line)
+        if found:
+            peak = found.group(1)
+    return peak
+
+
+def run_time_and_memory(benchmark, log, job):
+    """Seconds from the run's benchmark file and peak resident memory in MB. Snakemake samples
+    the memory twice a second at first, so a run shorter than that has no sample: quilven's own
+    figure from its log stands in then."""
     lines = list(read_lines(benchmark, job))
     if len(lines) < 2:
         fail(f"job {job}: {benchmark} holds no measurement")
     fields = dict(zip(lines[0].split("\t"), lines[1].split("\t")))
-    return [fields.get("s", "NA").strip(), fields.get("max_rss", "NA").strip()]
+    peak = fields.get("max_rss", "NA").strip()
+    try:
+        sampled = float(peak) > 0
+    except ValueError:
+        sampled = False
+    return [fields.get("s", "NA").strip(), peak if sampled else peak_memory(log, job)]
 
 
 def write_summary(outdir, jobs, summary):
@@ -129,7 +147,8 @@ def write_summary(outdir, jobs, summary):
             name = job.split("/", 1)[1]  # the chromosome, or the pair as CHROM1/CHROM2
             row = [name, columns_read(os.path.join(folder, "quilven.log"), job)]
             row += site_counts(os.path.join(folder, "clusters.bed.gz"), job)
-            row += run_time_and_memory(os.path.join(folder, "benchmark.tsv"), job)
+            row += run_time_and_memory(os.path.join(folder, "benchmark.tsv"),
+                                       os.path.join(folder, "quilven.log"), job)
             out.write("\t".join(row) + "\n")
     os.replace(partial, summary)
 
