@@ -20,6 +20,7 @@
 #include "regions/IntervallIntSet.h"
 #include "shuffle/SequenceAlignmentTools.h"
 #include "util/Error.h"
+#include "util/ProgressBar.h"
 #include "util/StringTools.h"
 #include "util/TextConstants.h"
 
@@ -162,9 +163,14 @@ unsigned long MAFAlignment::computeCharacterCount() const {
 }
 
 void MAFAlignment::dinucleotideShuffle(double normLimit, bool shuffleColumns) {
+    // The work of a block grows with the square of its length: the time left is a rough guide.
+    ProgressBar progress("shuffle", "columns", static_cast<unsigned long>(getTotalLength()));
+    unsigned long done = 0;
     for (size_type b = 0; b < size(); ++b) {
         SimpleSequenceAlignment& block = (*this)[b];
         const unsigned long length = block.getLength();
+        progress.update(done);
+        done += length;
         if (verbose > 2)
             out() << "# Shuffling alignment " << (b + 1) << " of length " << length << " with "
                       << 2 * length << " iterations." << std::endl;
@@ -172,6 +178,7 @@ void MAFAlignment::dinucleotideShuffle(double normLimit, bool shuffleColumns) {
                                                     static_cast<unsigned int>(2 * length),
                                                     shuffleColumns);
     }
+    progress.finish();
 }
 
 void MAFAlignment::shuffleVertical() {

@@ -16,6 +16,7 @@
 #include "stems/Stem.h"
 #include "util/Error.h"
 #include "util/Memory.h"
+#include "util/ProgressBar.h"
 
 unsigned long HashCorrelationFinder3::matchPairCount = 0;
 std::map<std::string, unsigned long> HashCorrelationFinder3::matchPairCountHash;
@@ -405,7 +406,11 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
         Bounds bounds(1, std::make_pair(passBegin, end));
         // Per earlier pass, the entry of its bounds that holds the current column.
         std::vector<size_t> earlier(passes.size(), 0);
+        ProgressBar progress(repeatPass ? "search pass " + std::to_string(searchPassCount)
+                                        : std::string("search"),
+                             "columns", static_cast<unsigned long>(end - passBegin));
         for (int c = passBegin; c < end; ++c) {
+            progress.update(static_cast<unsigned long>(c - passBegin));
             const int k = c - begin;
             if (!repeatPass && outIntervall != 0 && k % outIntervall == 0 && verbose > 0) {
                 std::cout.precision(3);  // kept for the rest of the run
@@ -488,6 +493,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                               << " on are left to a further pass." << std::endl;
             }
         }
+        progress.finish();
         if (!streaming) break;
         passes.push_back(bounds);
         feedResults(static_cast<size_t>(passBegin), static_cast<size_t>(bound), filter, kept,

@@ -8,8 +8,8 @@
 
 #include "align/MAFAlignment.h"
 #include "stems/clusterAlgorithms.h"
-#include "util/ProgressBar.h"
 #include "util/Error.h"
+#include "util/ProgressBar.h"
 #include "util/StringTools.h"
 
 const char* const InteractionClusterAnalyzer::TABLE_HEADER =

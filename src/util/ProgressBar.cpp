@@ -28,20 +28,44 @@ std::string withCommas(unsigned long n) {
 }  // namespace
 
 ProgressBar::ProgressBar(const std::string& label, const std::string& unit, unsigned long total)
-    : ProgressBar(std::cerr, isatty(STDERR_FILENO) != 0, label, unit, total, steadySeconds) {}
+    : ProgressBar(std::cerr, isatty(STDERR_FILENO) != 0, label, unit, total, Clock()) {}
 
 ProgressBar::ProgressBar(std::ostream& os, bool enabled, const std::string& label,
                          const std::string& unit, unsigned long total, Clock clock)
-    : os(os), enabled(enabled), label(label), unit(unit), total(total), clock(clock),
-      startTime(enabled ? clock() : 0.0), lastDraw(startTime) {}
+    : os(os), enabled(enabled), label(label), unit(unit), total(total),
+      clock(clock ? clock : Clock(steadySeconds)), startTime(enabled ? this->clock() : 0.0),
+      lastDraw(startTime), due(static_cast<bool>(clock)) {
+    if (enabled && !clock) startTimer();
+}
 
 ProgressBar::~ProgressBar() {
-    // A phase left early (an error ends the run through exit, not here) still ends its line.
+    stopTimer();
+    // A phase left early still ends its line (an error ends the run through exit, not here).
     if (enabled && lastWidth > 0) os << std::endl;
+}
+
+void ProgressBar::startTimer() {
+    timer = std::thread([this] {
+        std::unique_lock<std::mutex> lock(timerMutex);
+        const auto period = std::chrono::duration<double>(REDRAW_SECONDS);
+        while (!timerStop.wait_for(lock, period, [this] { return stopping; }))
+            due.store(true, std::memory_order_relaxed);
+    });
+}
+
+void ProgressBar::stopTimer() {
+    if (!timer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(timerMutex);
+        stopping = true;
+    }
+    timerStop.notify_one();
+    timer.join();
 }
 
 void ProgressBar::finish() {
     if (!enabled) return;
+    stopTimer();
     draw(total, clock());
     os << std::endl;
     lastWidth = 0;
@@ -51,6 +75,8 @@ void ProgressBar::finish() {
 void ProgressBar::redrawIfDue(unsigned long done) {
     const double now = clock();
     if (now - lastDraw < REDRAW_SECONDS) return;
+    // With the timer, the flag waits for its next tick; with a test's clock it stays raised.
+    if (timer.joinable()) due.store(false, std::memory_order_relaxed);
     draw(done, now);
 }
 

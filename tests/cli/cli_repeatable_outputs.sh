@@ -22,14 +22,14 @@ fail() {
     failed=1
 }
 
-# run NAME ARGS...: the listing (less its timing line) in NAME.out, the table in NAME.bed; the
+# run NAME ARGS...: the listing (less its timing and memory lines) in NAME.out, the table in NAME.bed; the
 # run writes result.bed in a folder of its own, so that its command lines differ in ARGS only.
 run() {
     local name=$1
     shift
     mkdir "$name"
     (cd "$name" && "$quilven" "$alignment" -o result.bed -v 2 "$@") |
-        grep -v 'Compute time' > "$name.out"
+        grep -v -e 'Compute time' -e 'Peak memory' > "$name.out"
     mv "$name/result.bed" "$name.bed"
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 
 TEST(ProgressBar, LineShowsShareCountElapsedRateAndTimeLeft) {
     struct Case {
@@ -50,6 +52,21 @@ TEST(ProgressBar, RedrawsInPlaceAtMostFourTimesASecondAndEndsItsLine) {
     EXPECT_EQ(all.back(), '\n');
     EXPECT_NE(all.find("100% 1,000/1,000 stems, 0:00:01 elapsed"), std::string::npos) << all;
     EXPECT_EQ(all.find('\n'), all.size() - 1) << "finish ends the line once, the end adds none";
+}
+
+TEST(ProgressBar, OnATerminalTheTimerWakesARedrawWithinAQuarterSecond) {
+    std::ostringstream os;
+    {
+        // The real clock and its timer thread, writing to a string instead of a terminal.
+        ProgressBar bar(os, true, "shuffle", "columns", 10, ProgressBar::Clock());
+        bar.update(1);
+        EXPECT_EQ(os.str(), "") << "drawn before a quarter second passed";
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        bar.update(3);  // one slow step: the flag is already up
+        EXPECT_NE(os.str().find("30% 3/10 columns"), std::string::npos) << os.str();
+        bar.finish();
+    }
+    EXPECT_EQ(os.str().back(), '\n');
 }
 
 TEST(ProgressBar, WritesNothingWhereItIsOff) {
