@@ -263,6 +263,7 @@ int ZentrikMain::run() {
     finder->setCheckAntiNeighborMode(checkAntiNeighborMode);
     finder->setClusterFilterActive(clusterFilterActive);
     finder->setClusterFilterSizeMin(clusterFilterSizeMin);
+    finder->setExactResultsFilter(resultsFilter == "exact");
     finder->setComplementMode(complementMode);
     finder->setCorrDistMin(corrDistMin);
     finder->setNonGapMin(static_cast<unsigned long>(seqMin));
@@ -780,6 +781,7 @@ void ZentrikMain::setDefaultValues() {
     searchColumnMax = 100000;
     refAssembly = "";
     requiredAssemblies = "";
+    resultsFilter = "progressive";
     reverseMode = true;
     sameChrom = true;
     seqMin = 10;
@@ -863,6 +865,7 @@ void ZentrikMain::readOptions(OptionReader& reader) {
     reader.read("-pad", flankLength, flankLength);
     reader.read("-prune", pruneAfter, pruneAfter);
     reader.read("-require", requiredAssemblies, requiredAssemblies);
+    reader.read("-results-filter", resultsFilter, resultsFilter);
     int reverseValue = reverseMode ? 1 : 0;
     reader.read("r", reverseValue, reverseValue);
     reverseMode = reverseValue != 0;
@@ -913,6 +916,8 @@ void ZentrikMain::checkValues() const {
              "Cluster cutoff (option --cluster) must be at most " << INT_MAX << "!");
     ERROR_IF(clusterFilterSizeMin < 1,
              "Minimum cluster size (option --cluster-min) must be at least 1!");
+    ERROR_IF(resultsFilter != "progressive" && resultsFilter != "exact",
+             "Results' filter (option --results-filter) must be progressive or exact!");
     ERROR_IF(corrDistMin < 0, "Minimum distance (option -d) must not be negative!");
     ERROR_IF(expandMax < 0, "Maximum expansion (option --expand-max) must not be negative!");
     ERROR_IF(!(assemblyPairFraction > 0.0 && assemblyPairFraction <= 1.0),
@@ -976,6 +981,7 @@ void ZentrikMain::writeUsageMessage(std::ostream& os) {
         "--prune N       : If set, read at most this many sequences per alignment block.",
         "-r 1|0         : Reverse mode. If set to 1 (default), looking for stretches of reverse (complementary) columns.",
         "--require ASSEMBLY1,ASSEMBLY2,...  : list of genome assemblies that should be required during reading of alignment. All other genome assemblies are being ignored.",
+        "--results-filter progressive|exact : filter of the found column pairs before the stems: progressive (default) or exact single linkage, which keeps a pair whose cluster of pairs within --cluster columns of each other holds at least --cluster-min pairs, two on one diagonal, whatever the order they are found in.",
         "-s SEQMIN      : minimum number of sequences for reading of MAF file. Default: 10",
         "--same-chrom    : force to assume that for two given MAF files, the reference genome is from the same chromosomes.",
         "--seed N       : start the random numbers of the shuffles (option --shuffle) with this seed, so that a run can be repeated. Default: drawn from the clock",

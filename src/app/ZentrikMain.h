@@ -127,6 +127,7 @@ public:
     int getSearchColumnMax() const { return searchColumnMax; }
     const std::string& getRefAssembly() const { return refAssembly; }
     const std::string& getRequiredAssemblies() const { return requiredAssemblies; }
+    const std::string& getResultsFilter() const { return resultsFilter; }
     bool getReverseMode() const { return reverseMode; }
     bool getSameChrom() const { return sameChrom; }
     long getSeqMin() const { return seqMin; }
@@ -229,6 +230,7 @@ protected:
     int searchColumnMax;
     std::string refAssembly;  // empty: the reader chooses the reference assembly
     std::string requiredAssemblies;
+    std::string resultsFilter;  // progressive or exact
     bool reverseMode;
     bool sameChrom;
     long seqMin;

@@ -81,6 +81,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     resultBins = other.resultBins;
     tables = other.tables;
     releaseBinsWithResults = other.releaseBinsWithResults;
+    exactResultsFilter = other.exactResultsFilter;
     keepSearchCounts = other.keepSearchCounts;
     resultMemoryLimit = other.resultMemoryLimit;
     patternCacheLimit = other.patternCacheLimit;
@@ -258,8 +259,10 @@ struct HashCorrelationFinder3::KeptPairs {
         ++count;
     }
     void add(const SingleLinkage2DProgressiveFilter::ClusterList& clusters) {
-        for (const Vec<std::pair<int, int> >& cluster : clusters)
-            for (const std::pair<int, int>& pair : cluster) add(pair.first, pair.second);
+        for (const Vec<std::pair<int, int> >& cluster : clusters) add(cluster);
+    }
+    void add(const Vec<std::pair<int, int> >& pairs) {
+        for (const std::pair<int, int>& pair : pairs) add(pair.first, pair.second);
     }
     // The pairs (smaller index first), in the order added; empties the blocks.
     ColumnPairs take() {
@@ -279,6 +282,14 @@ struct HashCorrelationFinder3::KeptPairs {
     static const size_t BLOCK = size_t(1) << 20;
     std::vector<std::vector<std::pair<int, int> > > blocks;
     size_t count = 0;
+};
+
+// Both filters are made, and only the chosen one fed: neither takes memory before its first
+// pair.
+struct HashCorrelationFinder3::WorkingFilter {
+    SingleLinkage2DProgressiveFilter progressive;
+    SingleLinkage2DExactFilter exact;
+    bool isExact;
 };
 
 // ---- the search ----
@@ -370,7 +381,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
                            !removeIsolated && verbose <= 2;
     typedef std::vector<std::pair<int, int> > Bounds;  // (first column, bound) as it came down
     std::vector<Bounds> passes;
-    SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
+    WorkingFilter filter = {makeWorkingFilter(), makeExactFilter(), exactResultsFilter};
     KeptPairs kept;
     unsigned long keptCount = 0;
     streamedResults.reset();
@@ -509,7 +520,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     repeatPass = false;
     releasePatternCaches();
     if (streaming) {
-        kept.add(filter.flushAll());
+        flushResults(filter, kept);
         streamedResults.reset(new KeptPairs());
         std::swap(*streamedResults, kept);
         streamedCount = keptCount;
@@ -1146,6 +1157,31 @@ void HashCorrelationFinder3::storeClusters(
 
 // ---- results ----
 
+void HashCorrelationFinder3::setExactResultsFilter(bool exact) { exactResultsFilter = exact; }
+
+SingleLinkage2DExactFilter HashCorrelationFinder3::makeExactFilter() const {
+    SingleLinkage2DExactFilter filter(clusterFilter.getCutoff());
+    filter.setSizeMin(clusterFilter.getSizeMin());
+    filter.setCheckDiagonalMode(clusterFilter.isCheckDiagonalMode());
+    filter.setReverseMode(clusterFilter.isReverseMode());
+    return filter;
+}
+
+void HashCorrelationFinder3::feedResults(size_t from, size_t to, WorkingFilter& filter,
+                                         KeptPairs& kept, unsigned long& count, bool release) {
+    if (filter.isExact)
+        feedFilter(from, to, filter.exact, kept, count, release);
+    else
+        feedFilter(from, to, filter.progressive, kept, count, release);
+}
+
+void HashCorrelationFinder3::flushResults(WorkingFilter& filter, KeptPairs& kept) {
+    if (filter.isExact)
+        kept.add(filter.exact.flushAll());
+    else
+        kept.add(filter.progressive.flushAll());
+}
+
 SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() const {
     SingleLinkage2DProgressiveFilter filter(clusterFilter);
     filter.flushAll();
@@ -1155,9 +1191,9 @@ SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() con
     return filter;
 }
 
-void HashCorrelationFinder3::feedResults(size_t from, size_t to,
-                                         SingleLinkage2DProgressiveFilter& filter,
-                                         KeptPairs& kept, unsigned long& count, bool release) {
+template <class Filter>
+void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, KeptPairs& kept,
+                                        unsigned long& count, bool release) {
     // Bins given back are handed to the system every so often, so that the growing correlations
     // can take their place.
     const size_t releaseStep = size_t(256) << 20;
@@ -1225,12 +1261,12 @@ ColumnPairs HashCorrelationFinder3::getResultPairs() {
         streamedResults.reset();
         count = streamedCount;
     } else {
-        SingleLinkage2DProgressiveFilter filter = makeWorkingFilter();
+        WorkingFilter filter = {makeWorkingFilter(), makeExactFilter(), exactResultsFilter};
         KeptPairs kept;
         // The isolation tests read the bins beside the current one.
         const bool release = releaseBinsWithResults && !removeIsolated;
         feedResults(0, resultBins->size(), filter, kept, count, release);
-        kept.add(filter.flushAll());
+        flushResults(filter, kept);
         result = kept.take();
     }
     std::cout << "# Number of unfiltered alignment column pairs: " << count

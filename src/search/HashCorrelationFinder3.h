@@ -14,6 +14,7 @@
 
 #include "search/ColumnStore.h"
 #include "search/CorrelationFinder.h"
+#include "stems/SingleLinkage2DExactFilter.h"
 #include "stems/SingleLinkage2DProgressiveFilter.h"
 
 class MAFSearchTables3;
@@ -97,6 +98,10 @@ public:
     // afterwards, and a second call finds none), unless isolated pairs are removed, which reads
     // the bins beside the current one; off by default.
     virtual void setReleaseBinsWithResults(bool release);
+    // With true, the results pass the exact single-linkage filter (same cutoff, minimum size,
+    // diagonal test and mode as the cluster filter) instead of the progressive one; off by
+    // default.
+    virtual void setExactResultsFilter(bool exact);
     // Whether run() keeps the partner count of every column it searches, for the P values.
     virtual void setKeepSearchCounts(bool keep);
     // Frees what the searches of repeated column patterns keep (up to the limit below): run()
@@ -149,6 +154,7 @@ public:
 
 private:
     struct KeptPairs;  // filtered pairs, in the order the filter releases them
+    struct WorkingFilter;  // the results' filter in use and its state
 
     typedef ColumnStore::Layout Layout;
     typedef ColumnStore::RowPairs RowPairs;
@@ -198,10 +204,16 @@ private:
                          size_t below);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
-    // Passes the bins of columns from, ..., to - 1 through the working filter; release frees
+    SingleLinkage2DExactFilter makeExactFilter() const;
+    // Passes the bins of columns from, ..., to - 1 through the results' filter; release frees
     // each bin once it is read.
-    void feedResults(size_t from, size_t to, SingleLinkage2DProgressiveFilter& filter,
-                     KeptPairs& kept, unsigned long& count, bool release);
+    void feedResults(size_t from, size_t to, WorkingFilter& filter, KeptPairs& kept,
+                     unsigned long& count, bool release);
+    template <class Filter>
+    void feedFilter(size_t from, size_t to, Filter& filter, KeptPairs& kept, unsigned long& count,
+                    bool release);
+    // What the results' filter still holds and lets through, to kept.
+    static void flushResults(WorkingFilter& filter, KeptPairs& kept);
     // Frees the bins from the column where the bins from first on start to hold more than half
     // the memory limit, up to last; returns that column.
     int cutResults(int first, int last);
@@ -235,6 +247,7 @@ private:
     bool neighborCheck;
     int checkAntiNeighborMode;
     bool releaseBinsWithResults = false;
+    bool exactResultsFilter = false;
     bool keepSearchCounts = false;
     size_t resultMemoryLimit = 0;
     unsigned int searchPassCount = 0;

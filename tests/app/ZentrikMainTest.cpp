@@ -63,6 +63,7 @@ std::map<std::string, std::string> fields(const ZentrikMain& app) {
     put("searchColumnMax", app.getSearchColumnMax());
     put("refAssembly", app.getRefAssembly());
     put("requiredAssemblies", app.getRequiredAssemblies());
+    put("resultsFilter", app.getResultsFilter());
     put("reverseMode", app.getReverseMode());
     put("sameChrom", app.getSameChrom());
     put("seqMin", app.getSeqMin());
@@ -105,7 +106,8 @@ TEST(ZentrikMain, WithoutOptionsEveryFieldHoldsItsDefault) {
         {"expandMax", "30"}, {"mafFileName", "in.maf"}, {"multi", "2"}, {"noSelf", "0"},
         {"oppositeMode", "0"}, {"outIntervall", "100000"}, {"flankLength", "0"},
         {"pruneAfter", "0"}, {"pValueMode", "0"}, {"searchColumnMax", "100000"},
-        {"refAssembly", ""}, {"requiredAssemblies", ""}, {"reverseMode", "1"},
+        {"refAssembly", ""}, {"requiredAssemblies", ""}, {"resultsFilter", "progressive"},
+        {"reverseMode", "1"},
         {"sameChrom", "1"}, {"seqMin", "10"}, {"globalDensity", "0"}, {"stemLengthMin", "1"},
         {"shuffleMode", "0"}, {"shuffleParameter", "0.1"}, {"stemPMax", "1"},
         {"strandMode", "1"}, {"strandMode2", "1"}, {"tabooAssemblies", ""}, {"verbose", "1"},
@@ -171,6 +173,7 @@ TEST(ZentrikMain, EveryOptionReachesItsField) {
         {{"-o", "r.bed"}, {{"outFileName", "r.bed"}}},
         {{"-p"}, {{"pValueMode", "1"}}},
         {{"--pad", "200", "--prune", "5"}, {{"flankLength", "200"}, {"pruneAfter", "5"}}},
+        {{"--results-filter", "exact"}, {{"resultsFilter", "exact"}}},
         {{"--require", "hg18,mm8"}, {{"requiredAssemblies", "hg18,mm8"}}},
         {{"-r", "0"}, {{"reverseMode", "0"}}},
         {{"-s", "4"}, {{"seqMin", "4"}}},
@@ -245,14 +248,18 @@ TEST(ZentrikMainDeathTest, EveryOptionOfTheUsageTextIsRead) {
         if (words[0] == "--help" || words[0] == "--version") continue;  // answered before parsing
         ++options;
         std::vector<std::string> args{words[0]};
-        // A value shown as choices (1|2|3, 1...n) gives its first one, a name such as FILENAME
-        // or NUMBER the value 1, which every option takes.
-        if (words[1] != ":") args.push_back(std::isdigit(words[1][0]) ? words[1].substr(0, 1) : "1");
+        // A value shown as choices (1|2|3, 1...n, progressive|exact) gives its first one, a name
+        // such as FILENAME or NUMBER the value 1, which every option takes.
+        const std::string& value = words[1];
+        if (value.find('|') != std::string::npos)
+            args.push_back(value.substr(0, value.find('|')));
+        else if (value != ":")
+            args.push_back(std::isdigit(value[0]) ? value.substr(0, 1) : "1");
         if (words[0] == "--tree") args.insert(args.end(), {"--bedpe", "2"});  // its only user
         EXPECT_EXIT({ parse(args); std::exit(0); }, ::testing::ExitedWithCode(0), "")
             << ::testing::PrintToString(args);
     }
-    EXPECT_EQ(options, 43);
+    EXPECT_EQ(options, 44);
 }
 
 TEST(ZentrikMain, FileNameIsTakenAsItStands) {
@@ -264,20 +271,20 @@ TEST(ZentrikMain, FileNameIsTakenAsItStands) {
     EXPECT_EQ(app.getVerbose(), 2);
 }
 
-TEST(ZentrikMain, UsageTextHasItsFortyNineLines) {
+TEST(ZentrikMain, UsageTextHasItsFiftyLines) {
     std::ostringstream os;
     ZentrikMain::writeUsageMessage(os);
     std::vector<std::string> lines;
     std::istringstream is(os.str());
     for (std::string line; std::getline(is, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), 49u);
+    ASSERT_EQ(lines.size(), 50u);
     EXPECT_EQ(lines[0], "Usage:");
     EXPECT_EQ(lines[1], "quilven filename [options]");
     EXPECT_EQ(lines[8], "--anti 0|1|2   : filter checking \"wrong\" diagonals not to be complemtary. "
                         "0: off; 2: most strict (default)");
     EXPECT_EQ(lines[28], "-i INTERVALL   : User output in search step intervals of this size. ");
-    EXPECT_EQ(lines[43].back(), ' ');
-    EXPECT_EQ(lines[46], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
+    EXPECT_EQ(lines[44].back(), ' ');
+    EXPECT_EQ(lines[47], "-v 0|1|2|3|4   : set verbose level (0:silent, 1: default)");
     EXPECT_EQ(os.str().back(), '\n');
 }
 
@@ -320,7 +327,7 @@ TEST(ZentrikMainDeathTest, NoFileNameWritesUsageThenEnds) {
             ZentrikMain app(args.argc(), args.argv(), std::cerr);  // usage visible to the matcher
             app.parseCommandLine();
         },
-        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){48}No filename specified!\n$");
+        ::testing::ExitedWithCode(1), "^Usage:\n([^\n]*\n){49}No filename specified!\n$");
 }
 
 TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
@@ -345,6 +352,7 @@ TEST(ZentrikMainDeathTest, ValuesOutOfRangeEndTheRun) {
         {{"--block-min", "5", "--block-max", "4"}, "option --block-max\\) must not lie before"},
         {{"--block-min2", "3", "--block-max2", "2"}, "option --block-max2\\) must not lie before"},
         {{"--cluster-min", "0"}, "Minimum cluster size \\(option --cluster-min\\) must be at least 1!"},
+        {{"--results-filter", "Exact"}, "Results' filter \\(option --results-filter\\) must be progressive or exact!"},
         {{"-d", "-1"}, "Minimum distance \\(option -d\\) must not be negative!"},
         {{"--expand-max", "-1"}, "option --expand-max\\) must not be negative!"},
         {{"-i", "-1"}, "Output interval \\(option -i\\) must not be negative!"},

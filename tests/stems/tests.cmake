@@ -7,6 +7,7 @@ target_sources(unit_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/InteractWriterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/InteractionClusterAnalyzerTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PhyloTreeTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SingleLinkage2DExactFilterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SingleLinkage2DProgressiveFilterTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StemTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/clusterAlgorithmsTest.cpp
