@@ -4,8 +4,8 @@
 # (a) Three synthetic chromosomes in a folder (one gzipped), with every pair of chromosomes as
 #     well: the merged BEDPE is the sorted lines of the six runs made by hand, and the summary
 #     has one row per run.
-# (b) One genome-wide gzip file holding the same three, with the result tables instead of BEDPE
-#     (bedpe=false): the same merged clusters as (a)'s three single-chromosome runs.
+# (b) One genome-wide gzip file holding the same three: the same merged BEDPE as (a)'s three
+#     single-chromosome runs; and the folder with bedpe=false: the result tables merged instead.
 # (c) A fourth chromosome whose run fails: the workflow fails naming it and writes no merge.
 # Skipped (77) without snakemake.
 set -euo pipefail
@@ -37,11 +37,16 @@ zcat folder/clusters.bedpe.gz | head -1 | grep -q '^#chrom1' || fail "the merged
 check_summary folder/summary.tsv three.expected
 
 (cat mafs/chr1.maf; zcat mafs/chr2.maf.gz; cat mafs/chr3.maf) | gzip > genome.maf.gz
-run_workflow local whole genome.maf.gz bedpe=false
-sort_clusters three.expected > three.sorted
-same_clusters whole/clusters.bed.gz three.sorted "genome-wide file"
+run_workflow local whole genome.maf.gz
+by_hand_bedpe "$quilven" mafs/chr1.maf mafs/chr2.maf.gz mafs/chr3.maf | sort_bedpe > three.bedpe
+same_clusters whole/clusters.bedpe.gz three.bedpe "genome-wide file"
 [ "$(ls whole/split | tr '\n' ' ')" = "chr1.maf.gz chr2.maf.gz chr3.maf.gz " ] ||
     fail "split files: $(ls whole/split | tr '\n' ' ')"
+
+run_workflow local tables mafs bedpe=false
+sort_clusters three.expected > three.sorted
+same_clusters tables/clusters.bed.gz three.sorted "result tables (bedpe=false)"
+[ ! -e tables/clusters.bedpe.gz ] || fail "bedpe=false still merged BEDPE"
 
 mkdir broken && cp mafs/* broken/
 printf 'a score=0\ns hg38.chr4 5 3 + 100 ACG\ns panTro6.chr4 5 3 + 100 ACG\n' > broken/chr4.maf
