@@ -849,40 +849,38 @@ void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& 
         pattern.classified = keep;
         if (keep) survivorCacheBytes += neighbors->bytes();
     }
-    // Per side, made where the rules ask for them: bit 1 whether the test of the query's
-    // neighbour after it with the side is made, bit 2 whether it passes; bits 4 and 8 the same
-    // for the neighbour before it.
+    // Per side: bit 1 whether the query's neighbour after it pairs with the side, bit 2
+    // whether the one before it does. The sides' planes lie side by side: every test is made,
+    // in one sweep, rather than some of them in the order the rules ask.
     ColumnStore::QueryLanes lanes;
-    sideTests.assign(neighbors->sides.size(), 0);
-    auto pairsWith = [&](uint32_t j, bool after) {
-        const unsigned char made = after ? 1 : 4;
-        if (!(sideTests[j] & made)) {
-            const std::pair<int, uint32_t>& at = neighbors->sides[j];
-            // A view of the copy: the tests read only a side's layout and planes.
-            const ColumnView side{-1, at.first, nullptr,
-                                  reinterpret_cast<const unsigned char*>(neighbors->planes.data()) +
-                                      at.second};
-            columns.laneQuery(query, side.layout, lanes);
-            const bool passes = columns.neighborPairs(query, lanes, after, side);
-            sideTests[j] |= static_cast<unsigned char>(made | (passes ? made << 1 : 0));
-        }
-        return (sideTests[j] & (made << 1)) != 0;
-    };
-    classPasses.resize(neighbors->classes.size());
+    const size_t sideCount = neighbors->sides.size();
+    sideTests.resize(sideCount);
+    const unsigned char* planes = reinterpret_cast<const unsigned char*>(neighbors->planes.data());
+    for (size_t j = 0; j < sideCount; ++j) {
+        const std::pair<int, uint32_t>& at = neighbors->sides[j];
+        // A view of the copy: the tests read only a side's layout and planes.
+        const ColumnView side{-1, at.first, nullptr, planes + at.second};
+        columns.laneQuery(query, side.layout, lanes);
+        sideTests[j] = static_cast<unsigned char>(
+            (columns.neighborPairs(query, lanes, true, side) ? 1 : 0) |
+            (columns.neighborPairs(query, lanes, false, side) ? 2 : 0));
+    }
+    // The rules on the four tests of a class, indexed by the tests of the side before the
+    // survivor plus four times those of the side after it.
+    bool rules[16];
+    for (int t = 0; t < 16; ++t) {
+        auto tests = [t](int x) { return x == ColumnStore::PARTNER_AFTER ? t >> 2 : t & 3; };
+        bool helixFailed;
+        rules[t] = columns.neighborRules([&](int x) { return (tests(x) & 1) != 0; },
+                                         [&](int x) { return (tests(x) & 2) != 0; },
+                                         helixFailed);
+    }
     const size_t classes = neighbors->classes.size();
+    classPasses.resize(classes);
     for (size_t u = 0; u < classes; ++u) {
         const std::pair<uint32_t, uint32_t> sides = neighbors->classes[u];
-        if (sides.first == NO_SIDE) {
-            classPasses[u] = true;
-            continue;
-        }
-        auto side = [&](int x) {
-            return x == ColumnStore::PARTNER_AFTER ? sides.second : sides.first;
-        };
-        bool helixFailed;
-        classPasses[u] = columns.neighborRules([&](int x) { return pairsWith(side(x), true); },
-                                               [&](int x) { return pairsWith(side(x), false); },
-                                               helixFailed);
+        classPasses[u] = sides.first == NO_SIDE ||
+                         rules[sideTests[sides.first] | sideTests[sides.second] << 2];
     }
     // Without branches: whether a survivor passes is as good as random.
     const size_t n = survivors.size();
