@@ -286,7 +286,7 @@ private:
                    classOf.size() * 4;
         }
     };
-    static const uint32_t NO_SIDE = UINT32_MAX;
+    static constexpr uint32_t NO_SIDE = UINT32_MAX;
     // Columns of the same letters in blocks of the same layout have the same candidates, and
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
     // pattern met again, run() keeps the candidates that passed them (survivors), so later
