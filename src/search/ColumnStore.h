@@ -175,6 +175,8 @@ public:
     // Bit planes per column: A, C, G, T and U in either case, gap ('-', '.') or upper-case N,
     // lower case; each plane the column's words of its layout.
     enum { PLANE_A, PLANE_C, PLANE_G, PLANE_T, PLANE_U, PLANE_GAP, PLANE_LOWER, PLANES = 8 };
+    // The bytes of a column's planes in layout.
+    size_t planeBytes(int layout) const { return PLANES * layouts[layout].words * laneBits / 8; }
 
 private:
     // The pair test on planes: first already in the lanes of second, rows their shared rows.
@@ -186,8 +188,6 @@ private:
     // The planes of column (of layout1) in the lanes of layout2 through rows, written to out.
     void remap(const unsigned char* column, int layout1, const RowPairs& rows, int layout2,
                unsigned char* out) const;
-    // The bytes of a column's planes in layout.
-    size_t planeBytes(int layout) const { return PLANES * layouts[layout].words * laneBits / 8; }
     void copyBlocks(const MAFAlignment& maf);
     void makePlanes();
 

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <string_view>
 #include <tuple>
 
 #include "align/MAFAlignment.h"
@@ -110,6 +112,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     neighborCheck = other.neighborCheck;
     checkAntiNeighborMode = other.checkAntiNeighborMode;
     columns.clear();  // the store follows the alignment and is rebuilt on demand
+    releasePatternCaches();  // they point into the store
     if (other.verbose > 2)
         std::cout << "# Finished copying correlation finder object." << std::endl;
 }
@@ -142,6 +145,7 @@ void HashCorrelationFinder3::setDefaultValues() {
     candidateTestCount = 0;
     stamp = 0;
     columns.clear();
+    releasePatternCaches();  // they point into the store
 }
 
 // ---- settings ----
@@ -620,7 +624,10 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
 void HashCorrelationFinder3::releasePatternCaches() {
     std::unordered_map<std::string, Survivors>().swap(survivorCache);
     std::unordered_map<std::string, Survivors>().swap(neighborCache);
-    std::unordered_map<std::string, SideTests>().swap(sideCache);
+    std::unordered_map<uint64_t, uint32_t>().swap(sideIndex);
+    std::unordered_map<uint64_t, uint32_t>().swap(classIndex);
+    unkeptNeighbors = NeighborClasses();
+    Vec<ColumnView>().swap(sideViews);
     survivorCacheBytes = 0;
 }
 
@@ -799,18 +806,10 @@ Entry* HashCorrelationFinder3::meetPattern(std::unordered_map<std::string, Entry
     return entry;
 }
 
-HashCorrelationFinder3::SideTests* HashCorrelationFinder3::meetSide(int b, int neighbor,
-                                                                    char mark) {
-    sideKey = survivorKey;
-    sideKey.push_back(mark);
-    sideKey.append(columns.columnIn(b, neighbor), columns.rowsOf(b));
-    return meetPattern(sideCache, sideKey);
-}
-
-void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors& pattern,
+void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, Survivors& pattern,
                                                    Vec<int>& partners) {
     if (!neighborCheck || c <= columns.colStart(b) || c + 1 >= columns.colEnd(b)) {
-        testSurvivors(c, pattern.ids, partners);
+        testSurvivors(c, pattern, partners);
         return;
     }
     neighborKey = survivorKey;
@@ -823,14 +822,9 @@ void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors
             if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
         return;
     }
-    // A side seen before has its tests kept, or keeps them now.
-    SideTests* after = meetSide(b, c + 1, '>');
-    SideTests* before = meetSide(b, c - 1, '<');
-    if (after && !after->ready && after->seen < 2) after = nullptr;
-    if (before && !before->ready && before->seen < 2) before = nullptr;
     Vec<int> passing;
     const bool keep = triple && triple->seen >= 2;
-    testSurvivors(c, pattern.ids, partners, keep ? &passing : nullptr, after, before);
+    testSurvivors(c, pattern, partners, keep ? &passing : nullptr);
     if (!keep || survivorCacheBytes >= patternCacheLimit) return;
     survivorCacheBytes += passing.size() * sizeof(int);
     triple->ids.swap(passing);
@@ -838,86 +832,135 @@ void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, const Survivors
     triple->ready = true;
 }
 
-void HashCorrelationFinder3::testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners,
-                                           Vec<int>* passing, SideTests* after,
-                                           SideTests* before) {
-    partners.clear();
-    const size_t n = survivors.size();
-    // A side without its tests kept, but worth keeping, fills them in this call.
-    SideTests* fill[2] = {nullptr, nullptr};
-    for (SideTests* side : {after, before})
-        if (side && !side->ready && survivorCacheBytes + n < patternCacheLimit) {
-            side->bits.assign(n, 0);
-            fill[side == after ? 0 : 1] = side;
-        }
-    const bool afterKnown = after && after->ready;
-    const bool beforeKnown = before && before->ready;
-    // With both sides known, no survivor's column is read.
-    const bool reads = !(afterKnown && beforeKnown);
-    const size_t ahead = 16;
-    int fetchBlock = survivors.empty() ? 0 : blockOf(survivors[0]);
-    int block = fetchBlock;
-    if (reads)
-        for (size_t k = 0; k < std::min(ahead, n); ++k)
-            columns.fetchColumn(survivors[k], fetchBlock, false);
-    const QueryViews query = columns.viewQuery(c, neighborCheck);
-    ColumnStore::QueryLanes lanes;
+uint32_t HashCorrelationFinder3::sideOf(int x, int b) {
+    const int layout = columns.layoutOf(b);
+    const unsigned int rows = columns.rowsOf(b);
+    const char* chars = columns.columnIn(b, x);
+    const uint64_t key = std::hash<std::string_view>()(std::string_view(chars, rows)) * 31 +
+                         static_cast<uint64_t>(layout);
+    uint32_t& known = sideIndex.emplace(key, NO_SIDE).first->second;
+    // Two patterns of one hash only share less: the later one gets its own entry.
+    if (known != NO_SIDE) {
+        const ColumnView& side = sideViews[known];
+        if (side.layout == layout && std::equal(chars, chars + rows, side.chars)) return known;
+    }
+    known = static_cast<uint32_t>(sideViews.size());
+    sideViews.push_back(columns.viewIn(b, x));
+    return known;
+}
+
+void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out) {
+    out.sides.clear();
+    out.classes.clear();
+    out.classOf.clear();
+    out.classOf.reserve(survivors.size());
+    sideIndex.clear();
+    classIndex.clear();
+    sideViews.clear();
     const int total = maf->getTotalLength();
-    const bool filling = fill[0] || fill[1];
+    // Both neighbours ascend with the survivors: their blocks are found walking forward.
+    int blockBefore = survivors.empty() ? 0 : blockOf(std::max(0, survivors[0] - 1));
+    int blockAfter = blockBefore;
+    for (int p : survivors) {
+        uint32_t before = NO_SIDE, after = NO_SIDE;
+        if (p > 0 && p + 1 < total) {
+            if (columns.colEnd(blockBefore) <= p - 1)
+                blockBefore = columns.blockFrom(blockBefore, p - 1);
+            if (columns.colEnd(blockAfter) <= p + 1)
+                blockAfter = columns.blockFrom(blockAfter, p + 1);
+            before = sideOf(p - 1, blockBefore);
+            after = sideOf(p + 1, blockAfter);
+        }
+        const uint64_t key = (static_cast<uint64_t>(before) << 32) | after;
+        const auto entry = classIndex.emplace(key, static_cast<uint32_t>(out.classes.size()));
+        if (entry.second) out.classes.push_back(std::make_pair(before, after));
+        out.classOf.push_back(entry.first->second);
+    }    size_t words = 0;
+    for (const ColumnView& side : sideViews) words += (columns.planeBytes(side.layout) + 7) / 8;
+    out.planes.assign(words, 0);
+    unsigned char* to = reinterpret_cast<unsigned char*>(out.planes.data());
+    out.sides.reserve(sideViews.size());
+    for (const ColumnView& side : sideViews) {
+        const size_t bytes = columns.planeBytes(side.layout);
+        const size_t offset = static_cast<size_t>(to - reinterpret_cast<unsigned char*>(out.planes.data()));
+        out.sides.push_back(std::make_pair(side.layout, static_cast<uint32_t>(offset)));
+        std::copy(side.planes, side.planes + bytes, to);
+        to += (bytes + 7) / 8 * 8;
+    }
+}
+
+void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& partners,
+                                           Vec<int>* passing) {
+    partners.clear();
+    const Vec<int>& survivors = pattern.ids;
+    const QueryViews query = columns.viewQuery(c, neighborCheck);
+    if (!query.hasNeighbors) {
+        for (int p : survivors) {
+            if (passing) passing->push_back(p);
+            if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
+        }
+        return;
+    }
+    NeighborClasses* neighbors = &pattern.neighbors;
+    if (!pattern.classified) {
+        const bool keep = survivorCacheBytes < patternCacheLimit;
+        if (!keep) neighbors = &unkeptNeighbors;
+        classifyNeighbors(survivors, *neighbors);
+        pattern.classified = keep;
+        if (keep) survivorCacheBytes += neighbors->bytes();
+    }
+    // Per side: bit 1 whether the query's neighbour after it pairs with the side, bit 2
+    // whether the one before it does. The sides' planes lie side by side: every test is made,
+    // in one sweep, rather than some of them in the order the rules ask.
+    ColumnStore::QueryLanes lanes;
+    const size_t sideCount = neighbors->sides.size();
+    sideTests.resize(sideCount);
+    const unsigned char* planes = reinterpret_cast<const unsigned char*>(neighbors->planes.data());
+    for (size_t j = 0; j < sideCount; ++j) {
+        const std::pair<int, uint32_t>& at = neighbors->sides[j];
+        // A view of the copy: the tests read only a side's layout and planes.
+        const ColumnView side{-1, at.first, nullptr, planes + at.second};
+        columns.laneQuery(query, side.layout, lanes);
+        sideTests[j] = static_cast<unsigned char>(
+            (columns.neighborPairs(query, lanes, true, side) ? 1 : 0) |
+            (columns.neighborPairs(query, lanes, false, side) ? 2 : 0));
+    }
+    // The rules on the four tests of a class, indexed by the tests of the side before the
+    // survivor plus four times those of the side after it.
+    bool rules[16];
+    for (int t = 0; t < 16; ++t) {
+        auto tests = [t](int x) { return x == ColumnStore::PARTNER_AFTER ? t >> 2 : t & 3; };
+        bool helixFailed;
+        rules[t] = columns.neighborRules([&](int x) { return (tests(x) & 1) != 0; },
+                                         [&](int x) { return (tests(x) & 2) != 0; },
+                                         helixFailed);
+    }
+    const size_t classes = neighbors->classes.size();
+    classPasses.resize(classes);
+    for (size_t u = 0; u < classes; ++u) {
+        const std::pair<uint32_t, uint32_t> sides = neighbors->classes[u];
+        classPasses[u] = sides.first == NO_SIDE ||
+                         rules[sideTests[sides.first] | sideTests[sides.second] << 2];
+    }
+    // Without branches: whether a survivor passes is as good as random.
+    const size_t n = survivors.size();
+    const uint32_t* classOf = neighbors->classOf.data();
+    const unsigned int near = corrDistMin >= 1 ? static_cast<unsigned int>(corrDistMin) : 0;
+    partners.resize(n);
+    size_t found = 0, kept = passing ? passing->size() : 0;
+    if (passing) passing->resize(kept + n);
     for (size_t k = 0; k < n; ++k) {
         const int p = survivors[k];
-        if (reads && k + ahead < n) columns.fetchColumn(survivors[k + ahead], fetchBlock, false);
-        const bool tooClose = corrDistMin >= 1 && std::abs(c - p) < corrDistMin;
-        if (tooClose && !passing && !filling) continue;
-        bool passes;
-        if (!query.hasNeighbors || p <= 0 || p + 1 >= total) {
-            passes = true;
-        } else if (!reads) {
-            const unsigned char a = after->bits[k], b = before->bits[k];
-            bool helixFailed;
-            passes = columns.neighborRules([&](int x) { return (a & x) != 0; },
-                                           [&](int x) { return (b & x) != 0; }, helixFailed);
-        } else {
-            if (columns.colEnd(block) <= p) block = columns.blockFrom(block, p);
-            const ColumnView partner = columns.viewIn(block, p);
-            columns.laneQuery(query, partner.layout, lanes);
-            const ColumnView partnerBefore = columns.besideOf(partner, p, -1);
-            const ColumnView partnerAfter = columns.besideOf(partner, p, 1);
-            // Whether the query's neighbour on side s (0 after, 1 before) pairs with the
-            // partner's neighbour which.
-            auto test = [&](int s, int which) {
-                return columns.neighborPairs(
-                    query, lanes, s == 0,
-                    which == ColumnStore::PARTNER_AFTER ? partnerAfter : partnerBefore);
-            };
-            // A side being kept has both its tests made; a known side is read.
-            unsigned char sideBits[2] = {0, 0};
-            for (int s = 0; s < 2; ++s) {
-                if (!fill[s]) continue;
-                sideBits[s] = static_cast<unsigned char>(
-                    (test(s, ColumnStore::PARTNER_BEFORE) ? ColumnStore::PARTNER_BEFORE : 0) |
-                    (test(s, ColumnStore::PARTNER_AFTER) ? ColumnStore::PARTNER_AFTER : 0));
-                fill[s]->bits[k] = sideBits[s];
-            }
-            auto side = [&](int s, int x) {
-                if (fill[s]) return (sideBits[s] & x) != 0;
-                SideTests* known = s == 0 ? after : before;
-                if (known && known->ready) return (known->bits[k] & x) != 0;
-                return test(s, x);
-            };
-            bool helixFailed;
-            passes = columns.neighborRules([&](int x) { return side(0, x); },
-                                           [&](int x) { return side(1, x); }, helixFailed);
+        const bool passes = classPasses[classOf[k]];
+        if (passing) {
+            (*passing)[kept] = p;
+            kept += passes;
         }
-        if (!passes) continue;
-        if (passing) passing->push_back(p);
-        if (!tooClose) partners.push_back(p);
+        partners[found] = p;
+        found += passes && static_cast<unsigned int>(std::abs(c - p)) >= near;
     }
-    for (SideTests* side : fill)
-        if (side) {
-            side->ready = true;
-            survivorCacheBytes += n;
-        }
+    partners.resize(found);
+    if (passing) passing->resize(kept);
 }
 
 // The admissible elements common to every set of the queue, smallest sets first. A set is left

@@ -281,11 +281,38 @@ private:
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
     // pattern met again, run() keeps the candidates that passed them (survivors), so later
     // columns of the pattern test only those for their own distance and neighbours.
+    // The neighbour checks of a survivor p read only the columns p - 1 and p + 1, and the
+    // survivors' neighbours are mostly a few conserved columns met again and again: the
+    // survivors are grouped once by the letters (and layouts) of their two neighbours, and a
+    // query column then tests its own neighbours with one column of each distinct pattern
+    // instead of with every survivor's.
+    struct NeighborClasses {
+        // Per distinct pattern beside a survivor: its layout and where its planes start in
+        // planes, in bytes; the planes lie side by side, so a query's tests read them in one
+        // sweep.
+        Vec<std::pair<int, uint32_t> > sides;
+        Vec<uint64_t> planes;
+        // Per class: the sides before and after the survivor; NO_SIDE for a survivor at an end
+        // of the alignment, which has no neighbour checks.
+        Vec<std::pair<uint32_t, uint32_t> > classes;
+        Vec<uint32_t> classOf;  // per survivor
+        size_t bytes() const {
+            return sides.size() * 8 + planes.size() * 8 + classes.size() * 8 +
+                   classOf.size() * 4;
+        }
+    };
+    static constexpr uint32_t NO_SIDE = UINT32_MAX;
+    // Columns of the same letters in blocks of the same layout have the same candidates, and
+    // the pair test and the sets' conditions depend only on the two columns' letters: for a
+    // pattern met again, run() keeps the candidates that passed them (survivors), so later
+    // columns of the pattern test only those for their own distance and neighbours.
     struct Survivors {
         unsigned int seen = 0;
         bool ready = false;
         bool askedEveryRow = false;  // the search that kept them, see asksEveryRow
+        bool classified = false;     // neighbors is made
         Vec<int> ids;
+        NeighborClasses neighbors;
     };
     std::unordered_map<std::string, Survivors> survivorCache;
     size_t survivorCacheBytes = 0;
@@ -299,19 +326,17 @@ private:
     // column of the same triple only drops those too close to it.
     std::unordered_map<std::string, Survivors> neighborCache;
     std::string neighborKey;
-    // Where the triple is new, the tests of one neighbour with the survivor's two neighbours
-    // depend only on the pattern and that neighbour's letters: per survivor, PARTNER_BEFORE and
-    // PARTNER_AFTER bits of the tests that pass, kept per pattern and neighbour (the pattern's
-    // key with a side mark and the neighbour's letters appended).
-    struct SideTests {
-        unsigned int seen = 0;
-        bool ready = false;
-        Vec<unsigned char> bits;  // per survivor of the pattern
-    };
-    std::unordered_map<std::string, SideTests> sideCache;
-    std::string sideKey;
-    // The side entry of column neighbor (of block b) beside a column of the current pattern.
-    SideTests* meetSide(int b, int neighbor, char mark);
+    // Working space of classifyNeighbors and testSurvivors.
+    std::unordered_map<uint64_t, uint32_t> sideIndex;  // by a hash of the pattern
+    std::unordered_map<uint64_t, uint32_t> classIndex;
+    Vec<ColumnStore::ColumnView> sideViews;  // per side of the pattern being grouped
+    NeighborClasses unkeptNeighbors;  // the classes of a pattern once the caches are full
+    Vec<unsigned char> sideTests;
+    Vec<unsigned char> classPasses;
+    // Groups the survivors (ascending) by the patterns beside them into out.
+    void classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out);
+    // The index in sideViews of the pattern of column x (of block b), added where new.
+    uint32_t sideOf(int x, int b);
     // The entry of cache under key, counted as seen once more; null once the caches are full
     // and the key is new.
     template <typename Entry>
@@ -325,14 +350,11 @@ private:
     bool searchPattern(const std::string& slice, int layout, int c, int b, bool cache,
                        bool otherRows, Vec<RankedSolution7>& queue, Vec<int>& partners);
     // The partners of query column c, whose pattern's survivors are kept.
-    void partnersFromSurvivors(int c, int b, const Survivors& pattern, Vec<int>& partners);
+    void partnersFromSurvivors(int c, int b, Survivors& pattern, Vec<int>& partners);
     // The partners of query column c among the survivors of its pattern; with passing, also
-    // every survivor that passes the neighbour checks, whatever its distance to c. The side
-    // tests of c's neighbour after it and before it are read where kept, and made and kept for
-    // every survivor where given but not yet kept.
-    void testSurvivors(int c, const Vec<int>& survivors, Vec<int>& partners,
-                       Vec<int>* passing = nullptr, SideTests* after = nullptr,
-                       SideTests* before = nullptr);
+    // every survivor that passes the neighbour checks, whatever its distance to c.
+    void testSurvivors(int c, Survivors& pattern, Vec<int>& partners,
+                       Vec<int>* passing = nullptr);
 
     // The alignment column by column, its layouts and the pair tests, built when first needed.
     mutable ColumnStore columns;

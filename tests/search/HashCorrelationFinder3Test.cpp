@@ -533,15 +533,19 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
         patternBlocks(rng, {"hg38", "mm8", "panTro", "rn4", "canFam"},
                       {{"hg38", "mm8", "panTro", "rn4", "canFam"}, {"hg38", "canFam", "rn4", "mm8"}},
                       6, [](int) { return 150; }, 40, false);
+    // cacheLimit: the bytes the kept patterns may take (0: the default); a small one fills up
+    // while the survivors of some patterns are kept and their neighbours' patterns are not.
     const struct {
         bool planted;
         int split, distance;
         PairMode mode;
-    } cases[] = {{true, 0, 3, {false, 0}},    {true, 2100, 3, {false, 0}},
-                 {false, 0, 3, {false, 0}},   {false, 400, 3, {false, 0}},
-                 {false, 0, 60, {false, 0}},  {false, 0, 3, {false, 1}},
-                 {false, 0, 60, {false, 2}},  {false, 0, 3, {true, 1}},
-                 {false, 0, 3, {true, 2}}};
+        size_t cacheLimit;
+    } cases[] = {{true, 0, 3, {false, 0}, 0},    {true, 2100, 3, {false, 0}, 0},
+                 {false, 0, 3, {false, 0}, 0},   {false, 400, 3, {false, 0}, 0},
+                 {false, 0, 60, {false, 0}, 0},  {false, 0, 3, {false, 1}, 0},
+                 {false, 0, 60, {false, 2}, 0},  {false, 0, 3, {true, 1}, 0},
+                 {false, 0, 3, {true, 2}, 0},    {false, 0, 3, {false, 1}, 30000},
+                 {true, 0, 3, {false, 0}, 30000}};
     for (const auto& k : cases) {
         Search s[2];
         for (int v = 0; v < 2; ++v) {
@@ -557,13 +561,15 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
             s[v].finder->setComplementMode(!k.mode.matching);
             s[v].finder->setReverseMode(!k.mode.matching);
             s[v].finder->setCheckAntiNeighborMode(k.mode.anti);
+            if (k.cacheLimit > 0) s[v].finder->setPatternCacheLimit(k.cacheLimit);
             s[v].runCaptured(v == 0 ? 0 : 3);
         }
         const std::string which = std::string(k.planted ? "planted" : "patterns") + " split " +
                                   std::to_string(k.split) + " distance " +
                                   std::to_string(k.distance) + " matching " +
                                   std::to_string(k.mode.matching) + " anti " +
-                                  std::to_string(k.mode.anti);
+                                  std::to_string(k.mode.anti) + " cache " +
+                                  std::to_string(k.cacheLimit);
         EXPECT_GT(s[0].finder->getMatchCount(), 100u) << which;
         EXPECT_EQ(s[0].finder->getMatchCount(), s[1].finder->getMatchCount()) << which;
         EXPECT_EQ(s[0].finder->getHashMatchCounts(), s[1].finder->getHashMatchCounts()) << which;
