@@ -61,7 +61,7 @@ void orderedParallel(size_t count, int threadCount, size_t window, Produce produ
         }
         return;
     }
-    if (window < 1) window = 1;
+    window = std::max<size_t>(1, std::min(window, count));  // no slot that no item uses
     Vec<Result> slots(window);
     OrderedWindow order(count, window);
     // Stops and joins the workers on every way out of this function.

@@ -22,3 +22,7 @@ add_test(NAME cli.cli_repeatable_outputs
 add_test(NAME cli.bedpe_bedtools
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_bedtools.sh $<TARGET_FILE:quilven>)
 set_tests_properties(cli.bedpe_bedtools PROPERTIES SKIP_RETURN_CODE 77)
+# -t 1, 2, 3 and 8 give the same files and listing; the real alignments are used when present.
+add_test(NAME cli.threads_identical
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/threads_identical.sh $<TARGET_FILE:quilven>
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures ${PROJECT_SOURCE_DIR}/../shared/data)
