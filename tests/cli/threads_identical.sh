@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# -t N changes nothing but the time taken: threads_identical.sh QUILVEN FIXTURES [DATA]
+# -t N changes nothing but the time taken: threads_identical.sh [--quick] QUILVEN FIXTURES [DATA]
 #   every case runs with -t 1, 2, 3 and 8; the result file, the -v 2 listing (less its timing
 #   line and the -t of the echoed command line) and the BEDPE file must be the same bytes.
 #   FIXTURES holds the small alignments of the end-to-end cases; DATA, when the folder exists,
 #   the real alignments, whose thousands of stems are clustered in several pieces at once.
+#   --quick runs one case of the real alignments only (for the slow thread-sanitizer build).
 set -euo pipefail
 
+quick=0
+if [ "${1:-}" = "--quick" ]; then
+    quick=1
+    shift
+fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-    echo "usage: $0 QUILVEN FIXTURES [DATA]" >&2
+    echo "usage: $0 [--quick] QUILVEN FIXTURES [DATA]" >&2
     exit 2
 fi
 quilven=$(realpath "$1")
@@ -53,15 +59,18 @@ same_for_all_thread_counts second_fixture "$fixtures/first_chr1.maf" -a hg18 -s 
 
 if [ -n "$data" ] && [ -d "$data" ]; then
     phast="$data/phast_chr22/chr22.14500000-15500000.maf.gz"
+    same_for_all_thread_counts phast "$phast" -a hg17 -s 3 --block-max 150
+fi
+if [ -n "$data" ] && [ -d "$data" ] && [ "$quick" -eq 0 ]; then
     # The window's positions count from its start.
     printf 'chr22\t0\t60000\nchr22\t70000\t200000\n' > filter.bed
-    same_for_all_thread_counts phast "$phast" -a hg17 -s 3 --block-max 150
     same_for_all_thread_counts phast_p "$phast" -a hg17 -s 3 --block-max 120 -p
     same_for_all_thread_counts phast_opposite "$phast" -a hg17 -s 3 --block-max 25 --opposite
     same_for_all_thread_counts phast_second "$phast" -a hg17 -s 3 --block-max 80 \
         -e "$phast" --block-min2 81 --block-max2 160
     same_for_all_thread_counts phast_bed "$phast" -a hg17 -s 3 --block-max 300 -b "$work/filter.bed"
-else
+fi
+if [ -z "$data" ] || [ ! -d "$data" ]; then
     echo "the real alignments are absent: only the small fixtures were run"
 fi
 
