@@ -448,7 +448,7 @@ int ZentrikMain::run() {
         static_cast<double>(lengths.length2), sameChrom, globalDensity, eMax, stemPMax,
         stemLengthMin, clusterFilterSizeMin, expandMax, complementMode, reverseMode, maf, maf2,
         HashCorrelationFinder3::matchPairCountHash, assemblyLengths1, assemblyLengths2, false,
-        multi, densities, bedpe ? &visitor : nullptr);
+        multi, densities, bedpe ? &visitor : nullptr, threadCount);
     std::unique_ptr<OutputFile> bedpeFile, interactFile;
     if (bedpe) writeClusterTracks(bedpe->getWriter(), stopStrand, bedpeFile, interactFile);
     clusterTimer.stop();
@@ -794,6 +794,7 @@ void ZentrikMain::setDefaultValues() {
     strandMode2 = 1;
     tabooAssemblies = "";
     treeFileName = "";
+    threadCount = 1;
     verbose = 1;
     randomSeed = -1;
 }
@@ -880,8 +881,6 @@ void ZentrikMain::readOptions(OptionReader& reader) {
     reader.read("-shuffle", shuffleMode, shuffleMode);
     reader.read("-strand", strandMode, strandMode);
     reader.read("-strand2", strandMode2, strandMode);
-    // Accepted for the multi-threaded build's command lines; this build runs on one thread.
-    int threadCount = 1;
     reader.read("t", threadCount, threadCount);
     ERROR_IF(threadCount < 1, "Number of threads (option -t) must be at least 1!");
     reader.read("-taboo", tabooAssemblies, tabooAssemblies);

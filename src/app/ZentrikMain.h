@@ -140,6 +140,7 @@ public:
     int getStrandMode2() const { return strandMode2; }
     const std::string& getTabooAssemblies() const { return tabooAssemblies; }
     const std::string& getTreeFileName() const { return treeFileName; }
+    int getThreadCount() const { return threadCount; }
     int getVerbose() const { return verbose; }
     long getRandomSeed() const { return randomSeed; }
 
@@ -243,6 +244,7 @@ protected:
     int strandMode2;
     std::string tabooAssemblies;
     std::string treeFileName;
+    int threadCount;  // at least 1
     int verbose;
     long randomSeed;  // negative: the shuffles' seed is drawn from the clock
 };

@@ -9,6 +9,7 @@
 #include "align/MAFAlignment.h"
 #include "stems/clusterAlgorithms.h"
 #include "util/Error.h"
+#include "util/OrderedParallel.h"
 #include "util/ProgressBar.h"
 #include "util/StringTools.h"
 
@@ -29,14 +30,14 @@ void appendRegion(std::string& line, const std::string& chrom, const IntervallIn
 }
 
 // One side of a cluster: its own region first, then the partner region, then the shared fields
-// (scores: the three fixed scores as the table's stream formats them). A chromosome gives tens
-// of millions of lines: each is put together in line and written in one piece.
-void writeTableLine(std::ostream& os, std::string& line, const std::string& chrom,
-                    const IntervallInt& region, const std::string& otherChrom,
-                    const IntervallInt& otherRegion, const std::string& site, int side,
-                    const std::string& name, const std::string& scores, const Vec<Stem>& stems,
-                    const Vec<unsigned int>& cluster, const char* indexError) {
-    line.clear();
+// (scores: the three fixed scores as the table's stream formats them), appended to line. A
+// chromosome gives tens of millions of lines: each cluster's two are put together in one string
+// and written in one piece.
+void appendTableLine(std::string& line, const std::string& chrom, const IntervallInt& region,
+                     const std::string& otherChrom, const IntervallInt& otherRegion,
+                     const std::string& site, int side, const std::string& name,
+                     const std::string& scores, const Vec<Stem>& stems,
+                     const Vec<unsigned int>& cluster, const char* indexError) {
     appendRegion(line, chrom, region);
     appendRegion(line, otherChrom, otherRegion);
     line += site;
@@ -60,9 +61,54 @@ void writeTableLine(std::ostream& os, std::string& line, const std::string& chro
         line += ',';
         appendNumber(line, stem.getLength());
     }
-    // No flush per line: each flush would be a system call.
     line += '\n';
-    os.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+// The groups of the split by starts: stems further apart than gap in starts cannot share a
+// cluster. Lists of indices into stems, in clusterStemsFast's order.
+Vec<Vec<unsigned int> > startGroups(const Vec<Stem>& stems, double gap) {
+    Vec<double> x(stems.size());
+    for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
+    return singleLinkage1d(x, gap);
+}
+
+// Calls visit(cluster) for every cluster of the start group a, in the order clusterStemsFast
+// lists them, and frees the group's lists on the way. Groups are independent of each other, so
+// different groups can be clustered at the same time.
+template <typename Visit>
+void clusterStartGroup(const Vec<Stem>& stems, Vec<unsigned int>& a, double cutoff,
+                       bool dropSingleBasePairs, Visit visit) {
+    Vec<Vec<unsigned int> > groupsB;
+    {
+        // Freed before the group is clustered, as are the lists below once used.
+        Vec<double> y(a.size());
+        for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
+        groupsB = singleLinkage1d(y, cutoff + 20.0);
+    }
+    Vec<unsigned int> cluster;
+    FlatClusters groupsC;
+    for (Vec<unsigned int>& members : groupsB) {
+        for (unsigned int& m : members) m = a[m];  // positions in a become stem indices
+        singleLinkageStems(stems, members, cutoff, groupsC);
+        for (size_t c = 0; c < groupsC.size(); ++c) {
+            cluster.clear();
+            for (unsigned int k = groupsC.begin[c]; k < groupsC.begin[c + 1]; ++k) {
+                const unsigned int index = members[groupsC.elements[k]];
+                ERROR_IF(index >= stems.size(),
+                         "Internal error lin line 169 while clustering stems!");
+                cluster.push_back(index);
+            }
+            ERROR_IF(cluster.empty(), "Internal error in line 172 while clustering stems!");
+            ERROR_IF(cluster[0] >= stems.size(),
+                     "Internal error in line 173 while clustering stems!");
+            if (dropSingleBasePairs && cluster.size() == 1 && stems[cluster[0]].getLength() <= 1) {
+                continue;
+            }
+            visit(cluster);
+        }
+        Vec<unsigned int>().swap(members);
+    }
+    Vec<unsigned int>().swap(a);  // the group's indices are not needed again
 }
 
 // Calls visit(cluster) for every cluster of the stems, in the order clusterStemsFast lists
@@ -74,51 +120,151 @@ void writeTableLine(std::ostream& os, std::string& line, const std::string& chro
 template <typename Visit>
 void forEachStemCluster(const Vec<Stem>& stems, double cutoff, bool dropSingleBasePairs,
                         Visit visit) {
-    const double gap = cutoff + 20.0;
-    Vec<Vec<unsigned int> > groupsA;
-    {
-        Vec<double> x(stems.size());
-        for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
-        groupsA = singleLinkage1d(x, gap);
-    }
-    Vec<unsigned int> cluster;
-    FlatClusters groupsC;
+    Vec<Vec<unsigned int> > groupsA = startGroups(stems, cutoff + 20.0);
     ProgressBar progress("clustering", "stems", stems.size());
     unsigned long done = 0;
     for (Vec<unsigned int>& a : groupsA) {
         done += a.size();
-        Vec<Vec<unsigned int> > groupsB;
-        {
-            // Freed before the group is clustered, as are the lists below once used.
-            Vec<double> y(a.size());
-            for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
-            groupsB = singleLinkage1d(y, gap);
-        }
-        for (Vec<unsigned int>& members : groupsB) {
-            for (unsigned int& m : members) m = a[m];  // positions in a become stem indices
-            singleLinkageStems(stems, members, cutoff, groupsC);
-            for (size_t c = 0; c < groupsC.size(); ++c) {
-                cluster.clear();
-                for (unsigned int k = groupsC.begin[c]; k < groupsC.begin[c + 1]; ++k) {
-                    const unsigned int index = members[groupsC.elements[k]];
-                    ERROR_IF(index >= stems.size(),
-                             "Internal error lin line 169 while clustering stems!");
-                    cluster.push_back(index);
-                }
-                ERROR_IF(cluster.empty(), "Internal error in line 172 while clustering stems!");
-                ERROR_IF(cluster[0] >= stems.size(),
-                         "Internal error in line 173 while clustering stems!");
-                if (dropSingleBasePairs && cluster.size() == 1 &&
-                    stems[cluster[0]].getLength() <= 1) {
-                    continue;
-                }
-                visit(cluster);
-            }
-            Vec<unsigned int>().swap(members);
-        }
-        Vec<unsigned int>().swap(a);  // the group's indices are not needed again
+        clusterStartGroup(stems, a, cutoff, dropSingleBasePairs, visit);
         progress.update(done);
     }
+    progress.finish();
+}
+
+// A cluster made ready for the table: everything but the checks of the table stream and the
+// counts, so that it can be made on any thread and written later in order.
+struct TableEntry {
+    Vec<unsigned int> members;  // kept for the visitor only, as are the pieces
+    Vec<Stem> pieces;
+    IntervallInt region1;
+    IntervallInt region2;
+    std::string site;
+    std::string name;
+    bool tooFewPieces = false;
+    std::string lines;  // both table lines
+};
+
+// The settings of one table, and the two halves of putting a cluster into it: make() reads only
+// the stems and may run on several threads at once; write() runs on the calling thread in
+// cluster order.
+struct ClusterTable {
+    const Vec<Stem>& stems;
+    std::ostream& table;
+    const InteractionClusterAnalyzer::ClusterVisitor* onCluster;
+    int pieceLength;
+    bool reverseMode;
+    bool sameChrom;
+    bool gatesPass;
+    unsigned long clusterSizeMin;
+    std::string chrom1;
+    std::string chrom2;
+    std::string namePrefix;
+    std::string scores;
+    InteractionClusterAnalyzer::ClusterCounts counts;
+
+    // False when the cluster gets no table entry at all.
+    bool make(const Vec<unsigned int>& cluster, TableEntry& entry) const;
+    void write(const TableEntry& entry);
+};
+
+bool ClusterTable::make(const Vec<unsigned int>& cluster, TableEntry& entry) const {
+    typedef InteractionClusterAnalyzer Analyzer;
+    const Vec<Stem> clusterStems = getSubset(stems, cluster);
+    if (!Analyzer::stemInvariantsOk(clusterStems, reverseMode)) return false;
+    entry.pieces = Analyzer::expandStems(clusterStems, pieceLength, reverseMode);
+    ERROR_IF(entry.pieces.empty(),
+             "Internal error: this cluster of covarying columns does not contain any data!");
+    const std::pair<IntervallInt, IntervallInt> dims =
+        Analyzer::computeClusterDimensions(entry.pieces);
+    const IntervallInt& r1 = dims.first;
+    const IntervallInt& r2 = dims.second;
+    entry.region1 = r1;
+    entry.region2 = r2;
+    entry.site = Analyzer::computeSiteClass(r1, r2, sameChrom);
+    if (!gatesPass) return false;
+    entry.tooFewPieces = entry.pieces.size() < clusterSizeMin;
+    entry.lines.clear();
+    if (entry.tooFewPieces) return true;
+    entry.name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
+                 itos(r2.getUpper() + 1) + "_" + itos(r1.getUpper() - r1.getLower() + 1);
+    appendTableLine(entry.lines, chrom1, r1, chrom2, r2, entry.site, 1, entry.name, scores, stems,
+                    cluster, "Internal error in line 603 while clustering stems.");
+    appendTableLine(entry.lines, chrom2, r2, chrom1, r1, entry.site, 2, entry.name, scores, stems,
+                    cluster, "Internal error in line 618 while clustering stems.");
+    if (onCluster != nullptr) {
+        entry.members = cluster;
+    } else {
+        Vec<Stem>().swap(entry.pieces);  // waiting entries hold no more than their lines
+    }
+    return true;
+}
+
+void ClusterTable::write(const TableEntry& entry) {
+    if (table.fail() || table.bad()) return;
+    if (entry.tooFewPieces) {
+        ++counts.tooFewPieces;
+        return;
+    }
+    ++counts.written[entry.site];
+    if (onCluster != nullptr) {
+        (*onCluster)({entry.members, entry.pieces, entry.region1, entry.region2, entry.site,
+                      entry.name});
+    }
+    // No flush per cluster: each flush would be a system call.
+    table.write(entry.lines.data(), static_cast<std::streamsize>(entry.lines.size()));
+}
+
+// At least this many stems go to a thread in one piece, so that the hand-over between threads
+// costs little next to the clustering, even where most groups hold a single stem.
+const size_t STEMS_PER_BATCH = 4096;
+// Batches made ahead of the table per thread: enough to keep the threads busy while one large
+// group is written, few enough that the waiting table lines stay a small part of the table.
+const size_t BATCHES_AHEAD_PER_THREAD = 4;
+
+// The clusters of the stems into the table, one cluster at a time.
+void writeClusters(ClusterTable& out, double cutoff) {
+    TableEntry entry;  // one for the run: its strings keep their capacity
+    forEachStemCluster(out.stems, cutoff, true, [&](const Vec<unsigned int>& cluster) {
+        if (out.make(cluster, entry)) out.write(entry);
+    });
+}
+
+// The same table and visits as writeClusters: batches of start groups are clustered on
+// threadCount threads and written in group order on the calling thread.
+void writeClustersOnThreads(ClusterTable& out, double cutoff, int threadCount) {
+    Vec<Vec<unsigned int> > groups = startGroups(out.stems, cutoff + 20.0);
+    Vec<size_t> batchBegin(1, 0);
+    Vec<unsigned long> batchStems(1, 0);
+    for (size_t g = 0; g < groups.size(); ++g) {
+        if (batchStems.back() >= STEMS_PER_BATCH) {
+            batchBegin.push_back(g);
+            batchStems.push_back(0);
+        }
+        batchStems.back() += groups[g].size();
+    }
+    batchBegin.push_back(groups.size());
+    ProgressBar progress("clustering", "stems", out.stems.size());
+    unsigned long done = 0;
+    orderedParallel<Vec<TableEntry> >(
+        batchStems.size(), threadCount, BATCHES_AHEAD_PER_THREAD * threadCount,
+        [&](size_t b) {
+            Vec<TableEntry> entries;
+            TableEntry entry;
+            for (size_t g = batchBegin[b]; g < batchBegin[b + 1]; ++g) {
+                // Each batch frees only its own groups' lists.
+                clusterStartGroup(out.stems, groups[g], cutoff, true,
+                                  [&](const Vec<unsigned int>& cluster) {
+                                      if (out.make(cluster, entry))
+                                          entries.push_back(std::move(entry));
+                                  });
+            }
+            return entries;
+        },
+        [&](size_t b, Vec<TableEntry>& entries) {
+            for (const TableEntry& entry : entries) out.write(entry);
+            done += batchStems[b];
+            progress.update(done);
+        });
     progress.finish();
 }
 
@@ -150,7 +296,7 @@ InteractionClusterAnalyzer::ClusterCounts InteractionClusterAnalyzer::analyzeClu
     const std::map<std::string, unsigned long>& /*assemblyLengths1*/,
     const std::map<std::string, unsigned long>& /*assemblyLengths2*/, bool /*constantMode*/,
     int multi, const std::map<std::string, double>& /*densities*/,
-    const ClusterVisitor* onCluster) {
+    const ClusterVisitor* onCluster, int threadCount) {
     ClusterCounts counts;
     if (multi == 0) return counts;
     const std::string& chrom1 = maf1.getRefAssemblyChrom();
@@ -161,47 +307,26 @@ InteractionClusterAnalyzer::ClusterCounts InteractionClusterAnalyzer::analyzeClu
     }
     if (!table.fail() && !table.bad()) table << TABLE_HEADER << std::endl;
     // A piece length below 1 would cut nothing; such a minimum means "every base pair".
-    const int pieceLength = std::max(1, stemLengthMin);
-    // Every cluster has Edens and Pstem 1, so these gates pass all clusters or none.
-    const bool gatesPass = (eMax <= 0.0 || eMax >= 1.0) && stemPMax >= 1.0;
-    const std::string namePrefix = chrom1 != chrom2 ? chrom1 + "_" : std::string();
-    // Edens, Pstem and Ecomb of every cluster, in the table stream's format for doubles.
-    std::string scores;
+    // Every cluster has Edens and Pstem 1, so the gates pass all clusters or none.
+    ClusterTable out{stems, table, onCluster, std::max(1, stemLengthMin), reverseMode, sameChrom,
+                     (eMax <= 0.0 || eMax >= 1.0) && stemPMax >= 1.0, clusterSizeMin, chrom1,
+                     chrom2, chrom1 != chrom2 ? chrom1 + "_" : std::string(), std::string(),
+                     ClusterCounts()};
     {
+        // Edens, Pstem and Ecomb of every cluster, in the table stream's format for doubles.
         std::ostringstream format;
         format.copyfmt(table);
         format << 1.0 << " " << 1.0 << " " << -1.0;
-        scores = format.str();
+        out.scores = format.str();
     }
-    std::string line;
-    // Each cluster is written as soon as it is found: a chromosome can give tens of millions.
     writeClusteringLine(clusterCutoff);
-    forEachStemCluster(stems, clusterCutoff, true, [&](const Vec<unsigned int>& cluster) {
-        const Vec<Stem> clusterStems = getSubset(stems, cluster);
-        if (!stemInvariantsOk(clusterStems, reverseMode)) return;
-        const Vec<Stem> pieces = expandStems(clusterStems, pieceLength, reverseMode);
-        ERROR_IF(pieces.empty(),
-                 "Internal error: this cluster of covarying columns does not contain any data!");
-        const std::pair<IntervallInt, IntervallInt> dims = computeClusterDimensions(pieces);
-        const IntervallInt& r1 = dims.first;
-        const IntervallInt& r2 = dims.second;
-        const std::string site = computeSiteClass(r1, r2, sameChrom);
-        if (!gatesPass || table.fail() || table.bad()) return;
-        if (pieces.size() < clusterSizeMin) {
-            ++counts.tooFewPieces;
-            return;
-        }
-        ++counts.written[site];
-        const std::string name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
-                                 itos(r2.getUpper() + 1) + "_" +
-                                 itos(r1.getUpper() - r1.getLower() + 1);
-        if (onCluster != nullptr) (*onCluster)({cluster, pieces, r1, r2, site, name});
-        writeTableLine(table, line, chrom1, r1, chrom2, r2, site, 1, name, scores, stems, cluster,
-                       "Internal error in line 603 while clustering stems.");
-        writeTableLine(table, line, chrom2, r2, chrom1, r1, site, 2, name, scores, stems, cluster,
-                       "Internal error in line 618 while clustering stems.");
-    });
-    return counts;
+    // One thread writes each cluster as soon as it is found: a chromosome can give tens of
+    // millions, and one group can hold nearly every stem.
+    if (threadCount <= 1)
+        writeClusters(out, clusterCutoff);
+    else
+        writeClustersOnThreads(out, clusterCutoff, threadCount);
+    return out.counts;
 }
 
 bool InteractionClusterAnalyzer::stemInvariantsOk(const Vec<Stem>& stems, bool reverse) {

@@ -45,7 +45,9 @@ public:
     // Writes the two table lines of every cluster to table and progress to log. length1,
     // length2, globalDensity, expandMax, complementMode, the count maps, constantMode and the
     // densities are accepted for the run's call but do not change the table. onCluster, when
-    // given, sees every cluster that gets table lines, before they are written.
+    // given, sees every cluster that gets table lines, before they are written. threadCount
+    // threads cluster the groups of stems; the table, the visits, the counts and the log are
+    // those of one thread, and onCluster is called on the calling thread only.
     static ClusterCounts analyzeClustersFast(std::ostream& log, std::ostream& table, const Vec<Stem>& stems,
                                     double clusterCutoff, double length1, double length2,
                                     bool sameChrom, double globalDensity, double eMax,
@@ -58,7 +60,8 @@ public:
                                     const std::map<std::string, unsigned long>& assemblyLengths2,
                                     bool constantMode, int multi,
                                     const std::map<std::string, double>& densities,
-                                    const ClusterVisitor* onCluster = nullptr);
+                                    const ClusterVisitor* onCluster = nullptr,
+                                    int threadCount = 1);
 
     // True when some group of stems sharing getInvariant(reverse) has a total length of 1 or more.
     static bool stemInvariantsOk(const Vec<Stem>& stems, bool reverse);

@@ -75,6 +75,7 @@ std::map<std::string, std::string> fields(const ZentrikMain& app) {
     put("strandMode", app.getStrandMode());
     put("strandMode2", app.getStrandMode2());
     put("tabooAssemblies", app.getTabooAssemblies());
+    put("threadCount", app.getThreadCount());
     put("verbose", app.getVerbose());
     put("randomSeed", app.getRandomSeed());
     return f;
@@ -110,7 +111,8 @@ TEST(ZentrikMain, WithoutOptionsEveryFieldHoldsItsDefault) {
         {"reverseMode", "1"},
         {"sameChrom", "1"}, {"seqMin", "10"}, {"globalDensity", "0"}, {"stemLengthMin", "1"},
         {"shuffleMode", "0"}, {"shuffleParameter", "0.1"}, {"stemPMax", "1"},
-        {"strandMode", "1"}, {"strandMode2", "1"}, {"tabooAssemblies", ""}, {"verbose", "1"},
+        {"strandMode", "1"}, {"strandMode2", "1"}, {"tabooAssemblies", ""}, {"threadCount", "1"},
+        {"verbose", "1"},
         {"randomSeed", "-1"},
     };
     EXPECT_EQ(parsed({}), defaults);
@@ -198,8 +200,8 @@ TEST(ZentrikMain, EveryOptionReachesItsField) {
     }
 }
 
-TEST(ZentrikMain, ThreadOptionIsIgnored) {
-    EXPECT_EQ(parsed({"-t", "8", "-a", "hg18"}), parsed({"-a", "hg18"}));
+TEST(ZentrikMain, ThreadOptionSetsTheThreadCount) {
+    EXPECT_EQ(parsed({"-t", "8", "-a", "hg18"}).at("threadCount"), "8");
     EXPECT_EQ(parsed({"-t1"}), parsed({}));
 }
 

@@ -26,3 +26,7 @@ set_tests_properties(cli.bedpe_bedtools PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME cli.bedpe_evalue_calibration
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_evalue_calibration.sh
                  $<TARGET_FILE:quilven> $<TARGET_FILE:evolve_maf>)
+# -t 1, 2, 3 and 8 give the same files and listing; the real alignments are used when present.
+add_test(NAME cli.threads_identical
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/threads_identical.sh $<TARGET_FILE:quilven>
+                 ${CMAKE_CURRENT_LIST_DIR}/fixtures ${PROJECT_SOURCE_DIR}/../shared/data)

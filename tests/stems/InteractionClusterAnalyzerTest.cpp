@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "align/MAFAlignment.h"
@@ -43,9 +44,13 @@ struct Analysis {
     int multi = 2;
     std::string chrom2;  // a second alignment on this chromosome when not empty
     bool showPoint = false;  // the table stream writes doubles with 3 digits and a point
+    int threadCount = 1;
 
     std::string table;
     std::string log;
+    InteractionClusterAnalyzer::ClusterCounts counts;
+    std::string visits;  // what the visitor saw, a line per cluster
+    bool visitsOnCaller = true;
 
     void go() {
         MAFAlignment maf1, maf2;
@@ -53,11 +58,20 @@ struct Analysis {
         if (!chrom2.empty()) readAlignment(maf2, chrom2);
         std::ostringstream logStream, tableStream;
         if (showPoint) tableStream << std::showpoint << std::setprecision(3);
-        const std::map<std::string, unsigned long> counts;
-        InteractionClusterAnalyzer::analyzeClustersFast(
+        const std::map<std::string, unsigned long> none;
+        visits.clear();
+        const std::thread::id caller = std::this_thread::get_id();
+        const InteractionClusterAnalyzer::ClusterVisitor visitor =
+            [&](const InteractionClusterAnalyzer::TableCluster& c) {
+                visitsOnCaller = visitsOnCaller && std::this_thread::get_id() == caller;
+                visits += c.name + " " + c.site + " " + std::to_string(c.members.size()) + " " +
+                          std::to_string(c.pieces.size()) + " " +
+                          std::to_string(c.region1.getLower()) + "\n";
+            };
+        counts = InteractionClusterAnalyzer::analyzeClustersFast(
             logStream, tableStream, stems, cutoff, 1000.0, 0.0, sameChrom, 0.0, eMax, stemPMax,
-            stemLengthMin, clusterMin, 30, true, reverse, maf1, maf2, counts, counts, counts,
-            false, multi, std::map<std::string, double>());
+            stemLengthMin, clusterMin, 30, true, reverse, maf1, maf2, none, none, none, false,
+            multi, std::map<std::string, double>(), &visitor, threadCount);
         table = tableStream.str();
         log = logStream.str();
     }
@@ -364,4 +378,37 @@ TEST(InteractionClusterAnalyzer, CrowdedGroupsClusterAsWithTheMatrix) {
     }
     ASSERT_LT(expected.size(), 500u);  // the stems do crowd into shared clusters
     EXPECT_EQ(plain(InteractionClusterAnalyzer::clusterStemsFast(stems, 40.0, true)), expected);
+}
+
+// Thousands of stems in clumps along the chromosome make many groups, which threads cluster at
+// the same time: the table, the visits (on the calling thread) and the counts stay those of one
+// thread, the clusters with too few pieces included.
+TEST(InteractionClusterAnalyzer, ThreadCountChangesNothing) {
+    std::mt19937 random(11);
+    Analysis one;
+    for (int clump = 0; clump < 400; ++clump) {
+        const int base = clump * 5000;
+        for (int i = 0; i < 60; ++i) {
+            const int start = base + static_cast<int>(random() % 400);
+            const int length = 1 + static_cast<int>(random() % 5);
+            one.stems.push_back(
+                Stem(start, start + 100 + static_cast<int>(random() % 3000), length));
+        }
+    }
+    one.stemLengthMin = 2;
+    one.clusterMin = 3;
+    one.go();
+    ASSERT_GT(one.counts.tooFewPieces, 0u);
+    ASSERT_GT(one.counts.written.size(), 1u);
+    for (int threads : {2, 3, 8}) {
+        Analysis many = one;
+        many.threadCount = threads;
+        many.go();
+        EXPECT_EQ(many.table, one.table) << threads << " threads";
+        EXPECT_EQ(many.log, one.log) << threads << " threads";
+        EXPECT_EQ(many.visits, one.visits) << threads << " threads";
+        EXPECT_TRUE(many.visitsOnCaller) << threads << " threads";
+        EXPECT_EQ(many.counts.written, one.counts.written) << threads << " threads";
+        EXPECT_EQ(many.counts.tooFewPieces, one.counts.tooFewPieces) << threads << " threads";
+    }
 }
