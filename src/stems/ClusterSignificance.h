@@ -18,7 +18,7 @@
 // keeps the number of clusters with E <= x near x for every x on alignments without structure.
 class ClusterSignificance {
 public:
-    static const int SCORE_MAX = 1000;  // as BED wants
+    static constexpr int SCORE_MAX = 1000;  // as BED wants
     static constexpr double PRIOR_RATIO = 0.1;
     static constexpr double PRIOR_WEIGHT = 10.0;
 

@@ -75,7 +75,7 @@ private:
     // cluster has moved on to slot 0), its spill index or -1, then, without a spill, its xs and
     // its ys, y ascending. The records follow each other in arrival order, so an expiring slot
     // is read straight through and a pair that joins a small cluster reads a few words.
-    static const int RECORD_PAIRS_MAX = 16;  // more pairs go to a spill list
+    static constexpr int RECORD_PAIRS_MAX = 16;  // more pairs go to a spill list
     struct Spill {
         Vec<int> xs;
         Vec<int> ys;
@@ -95,7 +95,7 @@ private:
         int record;      // offset of the record in the slot's list
         unsigned epoch;  // live while it is the slot's epoch; 0 for an unused entry
     };
-    static const int BUCKET_ENTRIES = 3;
+    static constexpr int BUCKET_ENTRIES = 3;
     struct alignas(64) Bucket {
         Entry entries[BUCKET_ENTRIES];
         int overflow;  // index in overflows when the entries did not fit, else -1
