@@ -3,28 +3,18 @@
 #   pairtopair finds every cluster overlapping itself, pairtobed finds the clusters of a region,
 #   sort keeps every line. Exits 77 (skipped) when bedtools is not installed.
 set -euo pipefail
+source "$(dirname "$0")/script_common.sh"
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 QUILVEN" >&2
-    exit 2
-fi
+need_args 1 "QUILVEN" "$@"
 if ! command -v bedtools > /dev/null; then
     echo "SKIPPED: bedtools is not installed"
     exit 77
 fi
 quilven=$(realpath "$1")
 fixture=$(realpath "$(dirname "$0")/fixtures/planted_helices.maf")
-work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_bedtools.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work bedtools
 cp "$fixture" input.maf
 "$quilven" input.maf -a hg18 -s 6 -o result.bed --bedpe clusters.bedpe --evalue-max 1000 > log.txt
-
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
 
 clusters=$(grep -vc '^#' clusters.bedpe)
 [ "$clusters" -eq 2 ] || fail "expected 2 clusters in the BEDPE file, found $clusters"

@@ -3,16 +3,12 @@
 #   On alignments evolved without helices every cluster is chance, so the number of clusters with
 #   E-value at most x, averaged over seeds, must lie within a factor of 2 of x (x = 1 and 10).
 set -euo pipefail
+source "$(dirname "$0")/script_common.sh"
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 QUILVEN EVOLVE_MAF" >&2
-    exit 2
-fi
+need_args 2 "QUILVEN EVOLVE_MAF" "$@"
 quilven=$(realpath "$1")
 evolve=$(realpath "$2")
-work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_calibration.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work calibration
 
 seeds="1 2 3 4 5 6 7 8"
 for seed in $seeds; do

@@ -5,22 +5,12 @@
 #   another table, and the seed a run drew itself (printed as "# Seed: N") repeats that run;
 #   outputs named *.gz (-o, --dof) are gzip files of the bytes the plain names get.
 set -euo pipefail
+source "$(dirname "$0")/script_common.sh"
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 QUILVEN ALIGNMENT" >&2
-    exit 2
-fi
+need_args 2 "QUILVEN ALIGNMENT" "$@"
 quilven=$(realpath "$1")
 alignment=$(realpath "$2")
-work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_repeat.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+enter_work repeat
 
 # run NAME ARGS...: the listing (less its timing and memory lines) in NAME.out, the table in NAME.bed; the
 # run writes result.bed in a folder of its own, so that its command lines differ in ARGS only.

@@ -9,22 +9,12 @@
 # The input is a synthetic alignment with many planted helices, so that clustering and writing
 # the table take a measurable time in which the temporary file can be caught.
 set -euo pipefail
+source "$(dirname "$0")/script_common.sh"
 
-if [ $# -ne 2 ]; then
-    echo "usage: $0 QUILVEN MAKE_SYNTHETIC_MAF" >&2
-    exit 2
-fi
+need_args 2 "QUILVEN MAKE_SYNTHETIC_MAF" "$@"
 quilven=$(realpath "$1")
 synthetic=$(realpath "$2")
-work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_atomic.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+enter_work atomic
 
 "$synthetic" -o input.maf --columns 40000 --helices 2000 --species 10 > /dev/null
 # The header echoes the command line: every run below is called the same way from this folder.

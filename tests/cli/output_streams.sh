@@ -3,23 +3,13 @@
 #   a read-only result file, an output that is a hard link of the alignment, failures found
 #   before the search, standard output that cannot be written or is closed, a closed stderr.
 set -euo pipefail
+source "$(dirname "$0")/script_common.sh"
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 QUILVEN" >&2
-    exit 2
-fi
+need_args 1 "QUILVEN" "$@"
 quilven=$(realpath "$1")
 fixture=$(realpath "$(dirname "$0")/fixtures/two_stems.maf")
-work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_streams.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+enter_work streams
 cp "$fixture" input.maf
-
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
 
 # expect_failure NAME STDERR_LINE ARGS...: exit 1, the line on stderr, no search started.
 expect_failure() {

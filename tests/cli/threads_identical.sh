@@ -6,6 +6,7 @@
 #   the real alignments, whose thousands of stems are clustered in several pieces at once.
 #   --quick runs one case of the real alignments only (for the slow thread-sanitizer build).
 set -euo pipefail
+source "$(dirname "$0")/script_common.sh"
 
 quick=0
 if [ "${1:-}" = "--quick" ]; then
@@ -19,15 +20,9 @@ fi
 quilven=$(realpath "$1")
 fixtures=$(realpath "$2")
 data=${3:-}
-work=$(mktemp -d "${TMPDIR:-/tmp}/quilven_threads.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-
-failed=0
-fail() {
-    echo "FAIL: $*"
-    failed=1
-}
+# Resolved before the script moves to its working folder, where a relative name means nothing.
+if [ -n "$data" ] && [ -d "$data" ]; then data=$(realpath "$data"); fi
+enter_work threads
 
 # same_for_all_thread_counts NAME ARGS...: runs quilven ARGS in a folder per thread count, the
 # files written under the same names, and compares each count's files with those of -t 1.
