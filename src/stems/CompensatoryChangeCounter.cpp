@@ -44,16 +44,29 @@ CompensatoryChangeCounter::CompensatoryChangeCounter(const PhyloTree& tree, bool
 
 void CompensatoryChangeCounter::setAlignment(const MAFAlignment& source) {
     alignment = &source;
+    lastBlockI = lastBlockJ = 0;
     leafRows.assign(source.size(), std::vector<unsigned int>(leafNames.size()));
     for (size_t b = 0; b < source.size(); ++b)
         for (size_t k = 0; k < leafNames.size(); ++k)
             leafRows[b][k] = source.getAssemblyRowId(static_cast<int>(b), leafNames[k]);
 }
 
+void CompensatoryChangeCounter::locate(int col, int& block, int& column) const {
+    const Vec<int>& starts = alignment->getColStarts();
+    const int blocks = static_cast<int>(starts.size());
+    if (block >= 0 && block < blocks && col >= starts[block] &&
+        col < (block + 1 < blocks ? starts[block + 1] : alignment->getTotalLength())) {
+        column = col - starts[block];
+        return;
+    }
+    alignment->findAlignmentIdColumnId(col, &block, &column);
+}
+
 void CompensatoryChangeCounter::addColumnPair(int i, int j) {
-    int blockI = 0, columnI = 0, blockJ = 0, columnJ = 0;
-    alignment->findAlignmentIdColumnId(i, &blockI, &columnI);
-    alignment->findAlignmentIdColumnId(j, &blockJ, &columnJ);
+    int columnI = 0, columnJ = 0;
+    locate(i, lastBlockI, columnI);
+    locate(j, lastBlockJ, columnJ);
+    const int blockI = lastBlockI, blockJ = lastBlockJ;
     const SimpleSequenceAlignment& first = (*alignment)[blockI];
     const SimpleSequenceAlignment& second = (*alignment)[blockJ];
     lettersI.assign(leafNames.size(), '-');

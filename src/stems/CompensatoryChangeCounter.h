@@ -54,7 +54,12 @@ private:
     std::vector<char> changedBranches;
     std::vector<int> changedList;
     std::string lettersI, lettersJ;
+    // The blocks of the last pair's two columns: the pairs of a stem follow each other within
+    // them, so most lookups need no search.
+    int lastBlockI = 0, lastBlockJ = 0;
 
     void addStates();
+    // The block of column col and its column there, trying block (the last answer) first.
+    void locate(int col, int& block, int& column) const;
     int pickState(StateSet set) const;
 };
