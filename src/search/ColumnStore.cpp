@@ -39,11 +39,6 @@ inline void setLane(unsigned char* planes, size_t word, unsigned int lane) {
     reinterpret_cast<Word*>(planes)[word] |= static_cast<Word>(Word(1) << lane);
 }
 
-template <typename Word>
-inline bool getLane(const unsigned char* planes, size_t word, unsigned int lane) {
-    return (reinterpret_cast<const Word*>(planes)[word] >> lane) & 1;
-}
-
 // Sets lane row of plane k in a column's planes of words words of bits lanes each.
 inline void setBit(unsigned char* planes, unsigned int bits, size_t words, unsigned int k,
                    size_t row) {
@@ -54,19 +49,32 @@ inline void setBit(unsigned char* planes, unsigned int bits, size_t words, unsig
     else setLane<uint64_t>(planes, word, lane);
 }
 
-inline bool getBit(const unsigned char* planes, unsigned int bits, size_t words, unsigned int k,
-                   size_t row) {
-    const size_t word = k * words + row / bits;
-    const unsigned int lane = static_cast<unsigned int>(row % bits);
-    if (bits == 16) return getLane<uint16_t>(planes, word, lane);
-    if (bits == 32) return getLane<uint32_t>(planes, word, lane);
-    return getLane<uint64_t>(planes, word, lane);
-}
-
 struct PairLimits {
     double guFractionMax;
     double gapFractionMax;
     unsigned long basepairTypeMin;
+};
+
+// The letters of word w of a column's planes in the shared rows m; with complementFirst as the
+// complement of the column's text, which turns upper case only.
+template <typename Word>
+struct Letters {
+    Word a, c, g, t, u;
+    Letters(const Word* x, size_t words, size_t w, Word m, bool complementFirst) {
+        typedef ColumnStore S;
+        a = x[S::PLANE_A * words + w] & m;
+        c = x[S::PLANE_C * words + w] & m;
+        g = x[S::PLANE_G * words + w] & m;
+        t = x[S::PLANE_T * words + w] & m;
+        u = x[S::PLANE_U * words + w] & m;
+        if (!complementFirst) return;
+        const Word lower = x[S::PLANE_LOWER * words + w];
+        const Word a1 = (t & ~lower) | (a & lower), c1 = (g & ~lower) | (c & lower);
+        g = (c & ~lower) | (g & lower);
+        t = (a & ~lower) | (t & lower);
+        a = a1;
+        c = c1;
+    }
 };
 
 // The pair test on the planes of two columns of words words each, first in the lanes of second,
@@ -77,45 +85,41 @@ bool pairLanes(const Word* x, const Word* y, const uint64_t* mask, size_t givenW
     typedef ColumnStore S;
     // One word, the common case, keeps everything in registers.
     const size_t words = FixedWords != 0 ? FixedWords : givenWords;
+    // Most pairs fail on some row: that shows before any pair type is counted. Lanes of rows
+    // outside the shared ones may hold letters on both sides, so the letters are masked.
+    for (size_t w = 0; w < words; ++w) {
+        const Word m = static_cast<Word>(mask[w]);
+        const Letters<Word> l(x, words, w, m, complementFirst);
+        const Word ya = y[S::PLANE_A * words + w], yg = y[S::PLANE_G * words + w],
+                   yt = y[S::PLANE_T * words + w], yu = y[S::PLANE_U * words + w];
+        const Word ok = x[S::PLANE_GAP * words + w] | y[S::PLANE_GAP * words + w] |
+                        (l.a & (yt | yu)) | (l.c & yg) |
+                        (l.g & (y[S::PLANE_C * words + w] | yt | yu)) | ((l.t | l.u) & (ya | yg));
+        if (m & ~ok) return false;
+    }
     // Per pair type (0 to 5 Watson-Crick, 6 to 9 G-U), whether some shared row shows it.
     Word present[10] = {};
     unsigned int guCount = 0, gapCount = 0;
-    for (size_t w = 0; w < words; ++w, ++x, ++y) {
-        // Lanes of rows outside the shared ones may hold letters on both sides.
+    for (size_t w = 0; w < words; ++w) {
         const Word m = static_cast<Word>(mask[w]);
-        Word a = x[S::PLANE_A * words] & m, c = x[S::PLANE_C * words] & m,
-             g = x[S::PLANE_G * words] & m, t = x[S::PLANE_T * words] & m;
-        const Word u = x[S::PLANE_U * words] & m;
-        if (complementFirst) {  // upper case only, as the complement of a column text
-            const Word lower = x[S::PLANE_LOWER * words];
-            const Word a1 = (t & ~lower) | (a & lower), c1 = (g & ~lower) | (c & lower);
-            g = (c & ~lower) | (g & lower);
-            t = (a & ~lower) | (t & lower);
-            a = a1;
-            c = c1;
-        }
-        const Word ya = y[S::PLANE_A * words], yc = y[S::PLANE_C * words],
-                   yg = y[S::PLANE_G * words], yt = y[S::PLANE_T * words],
-                   yu = y[S::PLANE_U * words];
-        const Word types[10] = {Word(a & yt), Word(a & yu), Word(c & yg), Word(g & yc),
-                                Word(t & ya), Word(u & ya), Word(g & yt), Word(g & yu),
-                                Word(t & yg), Word(u & yg)};
-        const Word gap = (x[S::PLANE_GAP * words] | y[S::PLANE_GAP * words]) & m;
-        Word ok = gap;
-        for (int k = 0; k < 10; ++k) {
-            ok |= types[k];
-            present[k] |= types[k];
-        }
-        if (m & ~ok) return false;
+        const Letters<Word> l(x, words, w, m, complementFirst);
+        const Word ya = y[S::PLANE_A * words + w], yc = y[S::PLANE_C * words + w],
+                   yg = y[S::PLANE_G * words + w], yt = y[S::PLANE_T * words + w],
+                   yu = y[S::PLANE_U * words + w];
+        const Word types[10] = {Word(l.a & yt), Word(l.a & yu), Word(l.c & yg), Word(l.g & yc),
+                                Word(l.t & ya), Word(l.u & ya), Word(l.g & yt), Word(l.g & yu),
+                                Word(l.t & yg), Word(l.u & yg)};
+        const Word gap = (x[S::PLANE_GAP * words + w] | y[S::PLANE_GAP * words + w]) & m;
+        for (int k = 0; k < 10; ++k) present[k] |= types[k];
         gapCount += popcount(gap);
         guCount += popcount(types[6] | types[7] | types[8] | types[9]);
     }
     unsigned long typeCount = 0;
     for (int k = 0; k < 10; ++k) typeCount += present[k] != 0;
+    if (typeCount < limits.basepairTypeMin) return false;  // no division where it decides
     const double n = static_cast<double>(shared);
     return static_cast<double>(guCount) / n <= limits.guFractionMax &&
-           static_cast<double>(gapCount) / n <= limits.gapFractionMax &&
-           typeCount >= limits.basepairTypeMin;
+           static_cast<double>(gapCount) / n <= limits.gapFractionMax;
 }
 
 }  // namespace
@@ -374,15 +378,18 @@ const ColumnStore::RowPairs& ColumnStore::findCommonRows(int layout1, int layout
     return rowPairIndex.emplace(key, rows).first->second;
 }
 
-void ColumnStore::remap(const unsigned char* column, int layout1, const RowPairs& rows,
-                        int layout2, unsigned char* out) const {
-    const unsigned int from = layouts[layout1].words, to = layouts[layout2].words;
+void ColumnStore::remap(const ColumnView& column, const RowPairs& rows, int layout2,
+                        unsigned char* out) const {
+    const unsigned int to = layouts[layout2].words;
     std::fill(out, out + planeBytes(layout2), 0);
+    // The planes of a column are those its characters set, and a character sets one or two:
+    // reading the character sets only those, where the planes would be read bit by bit.
     const std::pair<uint32_t, uint32_t>* pair = rowPairs(rows);
     for (uint32_t k = 0; k < rows.count; ++k, ++pair)
-        for (unsigned int p = 0; p < PLANE_LOWER + 1; ++p)
-            if (getBit(column, laneBits, from, p, pair->first))
-                setBit(out, laneBits, to, p, pair->second);
+        for (unsigned int bits = PLANE_BITS[static_cast<unsigned char>(column.chars[pair->first])];
+             bits != 0; bits &= bits - 1)
+            setBit(out, laneBits, to, static_cast<unsigned int>(__builtin_ctz(bits)),
+                   pair->second);
 }
 
 void ColumnStore::laneQuery(const QueryViews& query, int partnerLayout, QueryLanes& lanes) {
@@ -413,9 +420,9 @@ void ColumnStore::laneQuery(const QueryViews& query, int partnerLayout, QueryLan
     lanes.before = beside[0] ? out + size : nullptr;
     lanes.after = beside[1] ? out + 2 * size : nullptr;
     if (made) return;
-    remap(query.self.planes, own, lanes.rows, partnerLayout, out);
-    if (beside[0]) remap(query.before.planes, own, lanes.rows, partnerLayout, out + size);
-    if (beside[1]) remap(query.after.planes, own, lanes.rows, partnerLayout, out + 2 * size);
+    remap(query.self, lanes.rows, partnerLayout, out);
+    if (beside[0]) remap(query.before, lanes.rows, partnerLayout, out + size);
+    if (beside[1]) remap(query.after, lanes.rows, partnerLayout, out + 2 * size);
 }
 
 // ---- the column-pair test ----
@@ -458,7 +465,7 @@ bool ColumnStore::pairThrough(const ColumnView& first, const ColumnView& second,
         return pairWords(first.planes, second.planes, rows, complementFirst, basepairTypeMin);
     scratch.resize((planeBytes(second.layout) + 7) / 8);
     unsigned char* lanes = reinterpret_cast<unsigned char*>(scratch.data());
-    remap(first.planes, first.layout, rows, second.layout, lanes);
+    remap(first, rows, second.layout, lanes);
     return pairWords(lanes, second.planes, rows, complementFirst, basepairTypeMin);
 }
 

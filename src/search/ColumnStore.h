@@ -185,8 +185,9 @@ private:
     // The pair test of two resolved columns through their shared rows.
     bool pairThrough(const ColumnView& first, const ColumnView& second, const RowPairs& rows,
                      bool complementFirst, unsigned long basepairTypeMin);
-    // The planes of column (of layout1) in the lanes of layout2 through rows, written to out.
-    void remap(const unsigned char* column, int layout1, const RowPairs& rows, int layout2,
+    // The planes of column (its characters) in the lanes of layout2 through rows, written to
+    // out.
+    void remap(const ColumnView& column, const RowPairs& rows, int layout2,
                unsigned char* out) const;
     void copyBlocks(const MAFAlignment& maf);
     void makePlanes();
