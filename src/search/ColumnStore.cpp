@@ -494,6 +494,46 @@ bool ColumnStore::neighborPairs(const QueryViews& query, const QueryLanes& lanes
     return passesPairTest(after ? query.after : query.before, y, matching, 1);
 }
 
+namespace {
+
+// The two neighbour tests of testSides for sides whose planes are one word of Word lanes.
+template <typename Word>
+unsigned char sideBits(const ColumnStore::QueryLanes& lanes, const unsigned char* side,
+                       const uint64_t* mask, bool matching, const PairLimits& limits) {
+    const Word* y = reinterpret_cast<const Word*>(side);
+    auto pairs = [&](const unsigned char* x) {
+        return pairLanes<Word, 1>(reinterpret_cast<const Word*>(x), y, mask, 1, lanes.rows.count,
+                                  matching, limits);
+    };
+    return static_cast<unsigned char>((pairs(lanes.after) ? 1 : 0) |
+                                      (pairs(lanes.before) ? 2 : 0));
+}
+
+}  // namespace
+
+void ColumnStore::testSides(const QueryViews& query, QueryLanes& lanes,
+                            const std::pair<int, uint32_t>* sides, size_t count,
+                            const unsigned char* planes, unsigned char* out) {
+    // Hundreds of sides per query: the common case (one word of 16 or 32 lanes, the query's
+    // neighbours in its own block) is tested here in one loop rather than call by call.
+    const PairLimits limits{guFractionMax, gapFractionMax, 1};
+    for (size_t j = 0; j < count; ++j) {
+        const ColumnView side{-1, sides[j].first, nullptr, planes + sides[j].second};
+        laneQuery(query, side.layout, lanes);
+        const bool inLanes = lanes.after != nullptr && lanes.before != nullptr &&
+                             lanes.rows.count != 0 && lanes.rows.words == 1;
+        const uint64_t* mask = &maskPool[lanes.rows.maskOffset];
+        if (inLanes && laneBits == 16) {
+            out[j] = sideBits<uint16_t>(lanes, side.planes, mask, matching, limits);
+        } else if (inLanes && laneBits == 32) {
+            out[j] = sideBits<uint32_t>(lanes, side.planes, mask, matching, limits);
+        } else {
+            out[j] = static_cast<unsigned char>((neighborPairs(query, lanes, true, side) ? 1 : 0) |
+                                                (neighborPairs(query, lanes, false, side) ? 2 : 0));
+        }
+    }
+}
+
 bool ColumnStore::passesNeighborChecks(const QueryViews& query, const QueryLanes& lanes, int p,
                                        const ColumnView& partner, bool& helixFailed) {
     helixFailed = false;

@@ -161,6 +161,12 @@ public:
     // neighbour (of a partner of the layout of lanes), in the helix rules' sense.
     bool neighborPairs(const QueryViews& query, const QueryLanes& lanes, bool after,
                        const ColumnView& y);
+    // For each of count sides (columns beside a partner, as their layout and the start of their
+    // planes in planes, in bytes): bit 1 whether the query's neighbour after it pairs with the
+    // side, bit 2 whether the one before it does, written to out[0 .. count).
+    void testSides(const QueryViews& query, QueryLanes& lanes,
+                   const std::pair<int, uint32_t>* sides, size_t count,
+                   const unsigned char* planes, unsigned char* out);
     // The helix-neighbour checks of an accepted pair (query, partner p): false where they
     // reject it, with helixFailed when neither pair of neighbours continues the helix.
     bool passesNeighborChecks(const QueryViews& query, const QueryLanes& lanes, int p,

@@ -915,16 +915,9 @@ void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& 
     ColumnStore::QueryLanes lanes;
     const size_t sideCount = neighbors->sides.size();
     sideTests.resize(sideCount);
-    const unsigned char* planes = reinterpret_cast<const unsigned char*>(neighbors->planes.data());
-    for (size_t j = 0; j < sideCount; ++j) {
-        const std::pair<int, uint32_t>& at = neighbors->sides[j];
-        // A view of the copy: the tests read only a side's layout and planes.
-        const ColumnView side{-1, at.first, nullptr, planes + at.second};
-        columns.laneQuery(query, side.layout, lanes);
-        sideTests[j] = static_cast<unsigned char>(
-            (columns.neighborPairs(query, lanes, true, side) ? 1 : 0) |
-            (columns.neighborPairs(query, lanes, false, side) ? 2 : 0));
-    }
+    columns.testSides(query, lanes, neighbors->sides.data(), sideCount,
+                      reinterpret_cast<const unsigned char*>(neighbors->planes.data()),
+                      sideTests.data());
     // The rules on the four tests of a class, indexed by the tests of the side before the
     // survivor plus four times those of the side after it.
     bool rules[16];

@@ -316,3 +316,48 @@ TEST(ColumnStore, ARepeatedAssemblyPairsOnlyInItsLastRow) {
             << c.x << " " << c.y;
     }
 }
+
+TEST(ColumnStore, SideSweepGivesTheByteWiseNeighbourTests) {
+    // 13 and 20 rows take the one-word lanes of 16 and 32 bits, 1 and 100 the general test;
+    // queries at a block's end have a neighbour of another block.
+    for (size_t n : {size_t(1), size_t(13), size_t(20), size_t(100)}) {
+        Fixture f(n, static_cast<unsigned int>(n) + 3);
+        const int total = static_cast<int>(f.columns.size());
+        // Every column as a side, its planes copied side by side as a pattern's groups hold them.
+        std::vector<std::pair<int, uint32_t> > sides;
+        std::vector<unsigned char> planes;
+        for (int p = 0; p < total; ++p) {
+            const ColumnStore::ColumnView view = f.store.viewOf(p);
+            sides.push_back(std::make_pair(view.layout, static_cast<uint32_t>(planes.size())));
+            planes.insert(planes.end(), view.planes,
+                          view.planes + f.store.planeBytes(view.layout));
+            planes.resize((planes.size() + 7) / 8 * 8);
+        }
+        std::vector<uint64_t> aligned((planes.size() + 7) / 8);
+        std::copy(planes.begin(), planes.end(), reinterpret_cast<unsigned char*>(aligned.data()));
+        for (bool matching : {false, true}) {
+            f.store.setRules(0.5, 0.2, matching, 0);
+            unsigned long pairing = 0;
+            for (int c = 1; c + 1 < total; ++c) {
+                const ColumnStore::QueryViews query = f.store.viewQuery(c, true);
+                ColumnStore::QueryLanes lanes;
+                std::vector<unsigned char> tests(sides.size());
+                f.store.testSides(query, lanes, sides.data(), sides.size(),
+                                  reinterpret_cast<const unsigned char*>(aligned.data()),
+                                  tests.data());
+                for (int p = 0; p < total; ++p) {
+                    const Rules rules{0.5, 0.2};
+                    const bool after = referencePair(f.columns[c + 1], f.columns[p], matching, 1,
+                                                     rules);
+                    const bool before = referencePair(f.columns[c - 1], f.columns[p], matching,
+                                                      1, rules);
+                    ASSERT_EQ(tests[p], (after ? 1 : 0) | (before ? 2 : 0))
+                        << n << " rows, query " << c << " side " << p << " matching "
+                        << matching;
+                    pairing += after + before;
+                }
+            }
+            EXPECT_GT(pairing, 0u) << n << " rows, matching " << matching;
+        }
+    }
+}
