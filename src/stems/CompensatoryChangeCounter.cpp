@@ -48,6 +48,11 @@ CompensatoryChangeCounter::CompensatoryChangeCounter(const PhyloTree& tree, bool
             complementary[4 * x + y] = x + y == 3 || (guPairs && x + y == 5);
     for (int s = 0; s < 16; ++s)
         if (complementary[s]) pairStates |= static_cast<StateSet>(1u << s);
+    size_t childrenMax = 0;
+    for (const PhyloTree::Node& node : nodes)
+        childrenMax = std::max(childrenMax, node.children.size());
+    atLeast.assign(childrenMax + 1, 0);
+    atLeast[0] = ALL_STATES;
     sets.resize(nodes.size());
     states.resize(nodes.size());
     changedBranches.assign(nodes.size(), 0);
@@ -120,15 +125,18 @@ void CompensatoryChangeCounter::addStates() {
             sets[n.node] = both != 0 ? both : sets[n.first] | sets[n.second];
             continue;
         }
+        // Hartigan's rule: the states in the most children. atLeast[c] holds the states in at
+        // least c of the children seen, counted bitwise for all 16 states at once.
         const std::vector<int>& children = nodes[n.node].children;
-        int counts[16] = {0};
-        int most = 0;
-        for (int child : children)
-            for (int s = 0; s < 16; ++s) most = std::max(most, counts[s] += sets[child] >> s & 1);
-        StateSet set = 0;
-        for (int s = 0; s < 16; ++s)
-            if (counts[s] == most) set |= static_cast<StateSet>(1u << s);
-        sets[n.node] = set;
+        std::fill(atLeast.begin() + 1, atLeast.end(), 0);
+        size_t seen = 0;
+        for (int child : children) {
+            ++seen;
+            for (size_t c = seen; c >= 1; --c) atLeast[c] |= atLeast[c - 1] & sets[child];
+        }
+        size_t most = seen;
+        while (most > 0 && atLeast[most] == 0) --most;
+        sets[n.node] = atLeast[most];
     }
     states[0] = pickState(sets[0]);
     for (size_t v = 1; v < nodes.size(); ++v) {

@@ -64,6 +64,7 @@ private:
     std::vector<const char*> leafText;
     // Scratch of one cluster, kept between calls: no allocation once warmed up.
     std::vector<StateSet> sets;
+    std::vector<StateSet> atLeast;
     std::vector<int> states;
     std::vector<char> changedBranches;
     std::vector<int> changedList;
