@@ -1,6 +1,7 @@
 // src/app/BedpeCollector.h
 #pragma once
 #include <string>
+#include <vector>
 
 #include "align/MAFAlignment.h"
 #include "app/ZentrikMain.h"
@@ -34,6 +35,17 @@ private:
     BedpeWriter writer;
     BedpeWriter::Cluster cluster;
     const MAFAlignment::AssemblyRows reference;
+    // Per block, how many of its columns follow from the reference start (the reference row
+    // gap-free), 0 where the block must be searched the alignment's way.
+    std::vector<int> directColumns;
+    // The blocks of the last positions on either side: a stem's positions step by one and the
+    // stems of a cluster lie close together, so most positions fall in the same block again.
+    int blockI = -1;
+    int blockJ = -1;
 
     void addPairs(const Stem& clustered);
+    // The block of reference position and the position's 0-based column in it, as
+    // MAFAlignment::convertAssemblyPositionToColumnId finds it; false where that gives none.
+    bool locate(int position, int& block, int& column) const;
+    bool inBlock(int position, int block) const;
 };

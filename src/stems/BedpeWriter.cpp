@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "stems/ClusterSignificance.h"
+#include "util/Error.h"
 #include "util/StringTools.h"
 
 namespace {
@@ -36,33 +37,32 @@ char BedpeWriter::strandChar(int strandMode) {
     return strandMode == 1 ? '+' : strandMode == -1 ? '-' : '.';
 }
 
-unsigned int BedpeWriter::chromIndex(const std::string& chrom) {
-    // A run has one or two chromosomes: a look along the list is enough.
-    for (size_t i = 0; i < chroms.size(); ++i)
-        if (chroms[i] == chrom) return static_cast<unsigned int>(i);
-    chroms.push_back(chrom);
-    return static_cast<unsigned int>(chroms.size() - 1);
+uint16_t BedpeWriter::indexOf(std::vector<std::string>& list, const std::string& text) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == text) return static_cast<uint16_t>(i);
+    ERROR_IF(list.size() > UINT16_MAX, "Internal error: too many chromosomes or site classes!");
+    list.push_back(text);
+    return static_cast<uint16_t>(list.size() - 1);
 }
 
 void BedpeWriter::add(const Cluster& cluster) {
     Record record;
-    record.chrom1 = chromIndex(cluster.chrom1);
-    record.chrom2 = chromIndex(cluster.chrom2);
+    record.chrom1 = indexOf(chroms, cluster.chrom1);
+    record.chrom2 = indexOf(chroms, cluster.chrom2);
+    record.site = indexOf(sites, cluster.site);
     record.start1 = cluster.start1;
     record.end1 = cluster.end1;
     record.start2 = cluster.start2;
     record.end2 = cluster.end2;
     record.columnPairs = cluster.columnPairs;
-    record.stemCount = cluster.stemCount;
     record.longestStem = cluster.longestStem;
     record.independentChanges = cluster.independentChanges;
-    record.nameBegin = text.size();
-    text += cluster.name;
-    record.siteBegin = text.size();
-    text += cluster.site;
-    record.listBegin = text.size();
-    text += cluster.stemList;
-    record.listEnd = text.size();
+    record.nameBegin = names.size();
+    record.nameLength = static_cast<unsigned int>(cluster.name.size());
+    names += cluster.name;
+    record.stemsBegin = stems.size();
+    record.stemCount = static_cast<int>(cluster.stems.size());
+    stems.insert(stems.end(), cluster.stems.begin(), cluster.stems.end());
     records.push_back(record);
 }
 
@@ -76,7 +76,7 @@ bool BedpeWriter::before(const Record& a, const Record& b) const {
 }
 
 std::string_view BedpeWriter::nameOf(const Record& r) const {
-    return std::string_view(text).substr(r.nameBegin, r.siteBegin - r.nameBegin);
+    return std::string_view(names).substr(r.nameBegin, r.nameLength);
 }
 
 void BedpeWriter::appendEValue(std::string& line, double evalue) {
@@ -109,27 +109,34 @@ BedpeWriter::Summary BedpeWriter::getSummary(size_t k) const {
 }
 
 void BedpeWriter::appendLine(std::string& line, const Record& r) const {
-    const std::string_view all(text);
     appendField(line, std::string_view(chroms[r.chrom1]));
     appendField(line, r.start1);
     appendField(line, r.end1);
     appendField(line, std::string_view(chroms[r.chrom2]));
     appendField(line, r.start2);
     appendField(line, r.end2);
-    appendField(line, all.substr(r.nameBegin, r.siteBegin - r.nameBegin));
+    appendField(line, nameOf(r));
     appendField(line, r.score);
     line += strand1;
     line += '\t';
     line += strand2;
     line += '\t';
-    appendField(line, all.substr(r.siteBegin, r.listBegin - r.siteBegin));
+    appendField(line, std::string_view(sites[r.site]));
     appendField(line, r.columnPairs);
     appendField(line, r.longestStem);
     appendField(line, r.stemCount);
     appendField(line, r.independentChanges);
     appendEValue(line, r.evalue);
     line += '\t';
-    line += all.substr(r.listBegin, r.listEnd - r.listBegin);
+    for (int k = 0; k < r.stemCount; ++k) {
+        const ListedStem& stem = stems[r.stemsBegin + static_cast<size_t>(k)];
+        if (k > 0) line += ';';
+        appendNumber(line, stem.start + 1);
+        line += ',';
+        appendNumber(line, stem.stop + 1);
+        line += ',';
+        appendNumber(line, stem.length);
+    }
     line += '\n';
 }
 

@@ -15,26 +15,32 @@
 // cluster added.
 class BedpeWriter {
 public:
+    // A stem of the stem list, as the stems hold it: 0-based start and stop.
+    struct ListedStem {
+        int start;
+        int stop;
+        int length;
+    };
     struct Cluster {
         std::string chrom1;
-        long start1 = 0;
-        long end1 = 0;
+        int start1 = 0;
+        int end1 = 0;
         std::string chrom2;
-        long start2 = 0;
-        long end2 = 0;
+        int start2 = 0;
+        int end2 = 0;
         std::string name;
         std::string site;          // site class as in the cluster table
         long columnPairs = 0;      // covarying column pairs (base pairs of the stems)
         int longestStem = 0;       // base pairs of the longest stem
         int independentChanges = 0;
-        std::string stemList;      // the cluster table's stem list: start,stop,length;...
-        long stemCount = 0;
+        std::vector<ListedStem> stems;  // written as the cluster table's list: start,stop,length;...
     };
 
     // Strands of the first and second regions: '+', '-' or '.'.
     BedpeWriter(char strand1, char strand2);
-    // Keeps what the line needs in a compact record and one shared text: a chromosome gives
-    // millions of clusters, so a record holds no strings of its own and cluster can be reused.
+    // Keeps what the line needs in a compact record, the names in one shared text and the stems
+    // in one shared list: a chromosome gives millions of clusters, so a record holds no strings
+    // of its own, the text of a line is made only if it is written, and cluster can be reused.
     void add(const Cluster& cluster);
     // Sorts the clusters and gives each its score and E-value; the draws that order clusters of
     // equal score come from seed. Call once, after the last add.
@@ -62,31 +68,35 @@ public:
 
 private:
     struct Record {
-        unsigned int chrom1 = 0;  // index into chroms
-        unsigned int chrom2 = 0;
-        long start1 = 0;
-        long end1 = 0;
-        long start2 = 0;
-        long end2 = 0;
+        size_t nameBegin = 0;   // the name is names[nameBegin, nameBegin + nameLength)
+        size_t stemsBegin = 0;  // the stems are stems[stemsBegin, stemsBegin + stemCount)
+        double evalue = 0.0;
         long columnPairs = 0;
-        long stemCount = 0;
+        int start1 = 0;
+        int end1 = 0;
+        int start2 = 0;
+        int end2 = 0;
+        int stemCount = 0;
         int longestStem = 0;
         int independentChanges = 0;
         int score = 0;
-        double evalue = 0.0;
-        size_t nameBegin = 0;  // name, site and stem list lie one after the other in text
-        size_t siteBegin = 0;
-        size_t listBegin = 0;
-        size_t listEnd = 0;
+        unsigned int nameLength = 0;
+        uint16_t chrom1 = 0;  // index into chroms
+        uint16_t chrom2 = 0;
+        uint16_t site = 0;  // index into sites
     };
 
     char strand1;
     char strand2;
     std::vector<std::string> chroms;
+    std::vector<std::string> sites;
     std::vector<Record> records;
-    std::string text;
+    std::string names;
+    std::vector<ListedStem> stems;
 
-    unsigned int chromIndex(const std::string& chrom);
+    // The index of text in list, added if new: a run has one or two chromosomes and a handful
+    // of site classes.
+    static uint16_t indexOf(std::vector<std::string>& list, const std::string& text);
     bool before(const Record& a, const Record& b) const;
     std::string_view nameOf(const Record& r) const;
     void appendLine(std::string& line, const Record& record) const;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 namespace {
 
@@ -53,26 +52,32 @@ double ClusterSignificance::expectedAtLeast(int score) const {
 std::vector<double> ClusterSignificance::computeEValues(const std::vector<int>& scores,
                                                         const std::vector<long>& columnPairs,
                                                         uint64_t seed) const {
-    std::vector<size_t> order(scores.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<uint64_t> draw(scores.size());
-    for (size_t k = 0; k < scores.size(); ++k) draw[k] = mix(mix(seed) ^ k);
+    // Sorted as values side by side, not as indices into the inputs: a run gives millions.
+    struct Rank {
+        int score;
+        long columnPairs;
+        uint64_t draw;
+        size_t index;
+    };
+    std::vector<Rank> order(scores.size());
+    for (size_t k = 0; k < scores.size(); ++k)
+        order[k] = {scores[k], columnPairs[k], mix(mix(seed) ^ k), k};
     // Best first: higher score, then more column pairs, then the draw.
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (scores[a] != scores[b]) return scores[a] > scores[b];
-        if (columnPairs[a] != columnPairs[b]) return columnPairs[a] > columnPairs[b];
-        return draw[a] < draw[b];
+    std::sort(order.begin(), order.end(), [](const Rank& a, const Rank& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.columnPairs != b.columnPairs) return a.columnPairs > b.columnPairs;
+        return a.draw < b.draw;
     });
     std::vector<double> evalues(scores.size());
     for (size_t first = 0; first < order.size();) {
         size_t last = first;
-        const int s = scores[order[first]];
-        while (last < order.size() && scores[order[last]] == s) ++last;
+        const int s = order[first].score;
+        while (last < order.size() && order[last].score == s) ++last;
         const double higher = expectedAtLeast(s + 1);
         const double range = expectedAtLeast(s) - higher;
         const double n = static_cast<double>(last - first);
         for (size_t k = first; k < last; ++k)
-            evalues[order[k]] = higher + range * static_cast<double>(k - first + 1) / n;
+            evalues[order[k].index] = higher + range * static_cast<double>(k - first + 1) / n;
         first = last;
     }
     return evalues;

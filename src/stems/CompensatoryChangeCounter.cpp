@@ -10,10 +10,13 @@ namespace {
 
 const uint16_t ALL_STATES = 0xFFFF;
 
-int lowestState(uint16_t set) {
-    int state = 0;
-    while (!(set >> state & 1)) ++state;
-    return state;
+int lowestState(uint16_t set) {  // set is never empty
+    return __builtin_ctz(set);
+}
+
+// A leaf's set for letter codes x and y: unknown (every state) when either is not a base.
+uint16_t leafSet(int x, int y) {
+    return x < 0 || y < 0 ? ALL_STATES : static_cast<uint16_t>(1u << (4 * x + y));
 }
 
 }  // namespace
@@ -25,6 +28,14 @@ CompensatoryChangeCounter::CompensatoryChangeCounter(const PhyloTree& tree, bool
         leafNode.push_back(static_cast<int>(v));
         leafNames.push_back(nodes[v].name);
     }
+    for (size_t v = nodes.size(); v-- > 0;) {
+        const std::vector<int>& children = nodes[v].children;
+        if (children.empty()) continue;
+        inner.push_back({static_cast<int>(v), children[0], children.size() > 1 ? children[1] : -1,
+                         children.size() == 2});
+    }
+    parentOf.resize(nodes.size());
+    for (size_t v = 0; v < nodes.size(); ++v) parentOf[v] = nodes[v].parent;
     branchOf.resize(nodes.size());
     for (size_t v = 0; v < nodes.size(); ++v) branchOf[v] = static_cast<int>(v);
     if (!nodes.empty() && nodes[0].children.size() == 2)
@@ -37,6 +48,11 @@ CompensatoryChangeCounter::CompensatoryChangeCounter(const PhyloTree& tree, bool
             complementary[4 * x + y] = x + y == 3 || (guPairs && x + y == 5);
     for (int s = 0; s < 16; ++s)
         if (complementary[s]) pairStates |= static_cast<StateSet>(1u << s);
+    size_t childrenMax = 0;
+    for (const PhyloTree::Node& node : nodes)
+        childrenMax = std::max(childrenMax, node.children.size());
+    atLeast.assign(childrenMax + 1, 0);
+    atLeast[0] = ALL_STATES;
     sets.resize(nodes.size());
     states.resize(nodes.size());
     changedBranches.assign(nodes.size(), 0);
@@ -45,10 +61,15 @@ CompensatoryChangeCounter::CompensatoryChangeCounter(const PhyloTree& tree, bool
 void CompensatoryChangeCounter::setAlignment(const MAFAlignment& source) {
     alignment = &source;
     lastBlockI = lastBlockJ = 0;
-    leafRows.assign(source.size(), std::vector<unsigned int>(leafNames.size()));
-    for (size_t b = 0; b < source.size(); ++b)
-        for (size_t k = 0; k < leafNames.size(); ++k)
-            leafRows[b][k] = source.getAssemblyRowId(static_cast<int>(b), leafNames[k]);
+    leafText.assign(source.size() * leafNames.size(), nullptr);
+    for (size_t b = 0; b < source.size(); ++b) {
+        const SimpleSequenceAlignment& block = source[b];
+        for (size_t k = 0; k < leafNames.size(); ++k) {
+            const unsigned int row = source.getAssemblyRowId(static_cast<int>(b), leafNames[k]);
+            if (row < block.size())
+                leafText[b * leafNames.size() + k] = block.getSequences()[row].data();
+        }
+    }
 }
 
 void CompensatoryChangeCounter::locate(int col, int& block, int& column) const {
@@ -66,23 +87,30 @@ void CompensatoryChangeCounter::addColumnPair(int i, int j) {
     int columnI = 0, columnJ = 0;
     locate(i, lastBlockI, columnI);
     locate(j, lastBlockJ, columnJ);
-    const int blockI = lastBlockI, blockJ = lastBlockJ;
-    const SimpleSequenceAlignment& first = (*alignment)[blockI];
-    const SimpleSequenceAlignment& second = (*alignment)[blockJ];
-    lettersI.assign(leafNames.size(), '-');
-    lettersJ.assign(leafNames.size(), '-');
-    for (size_t k = 0; k < leafNames.size(); ++k) {
-        const unsigned int rowI = leafRows[blockI][k];
-        const unsigned int rowJ = leafRows[blockJ][k];
-        if (rowI < first.size()) lettersI[k] = first.getChar(rowI, columnI);
-        if (rowJ < second.size()) lettersJ[k] = second.getChar(rowJ, columnJ);
+    addBlockColumnPair(lastBlockI, columnI, lastBlockJ, columnJ);
+}
+
+void CompensatoryChangeCounter::addBlockColumnPair(int blockI, int columnI, int blockJ,
+                                                   int columnJ) {
+    if (nodes.empty()) return;
+    const size_t leaves = leafNode.size();
+    const char* const* textI = leafText.data() + static_cast<size_t>(blockI) * leaves;
+    const char* const* textJ = leafText.data() + static_cast<size_t>(blockJ) * leaves;
+    for (size_t k = 0; k < leaves; ++k) {
+        const int x = textI[k] != nullptr ? nucleotideCode(textI[k][columnI]) : -1;
+        const int y = textJ[k] != nullptr ? nucleotideCode(textJ[k][columnJ]) : -1;
+        sets[leafNode[k]] = leafSet(x, y);
     }
     addStates();
 }
 
 void CompensatoryChangeCounter::addLetters(const std::string& i, const std::string& j) {
-    lettersI = i;
-    lettersJ = j;
+    if (nodes.empty()) return;
+    for (size_t k = 0; k < leafNode.size(); ++k) {
+        const int x = k < i.size() ? nucleotideCode(i[k]) : -1;
+        const int y = k < j.size() ? nucleotideCode(j[k]) : -1;
+        sets[leafNode[k]] = leafSet(x, y);
+    }
     addStates();
 }
 
@@ -91,33 +119,28 @@ int CompensatoryChangeCounter::pickState(StateSet set) const {
 }
 
 void CompensatoryChangeCounter::addStates() {
-    if (nodes.empty()) return;
-    for (size_t k = 0; k < leafNode.size(); ++k) {
-        const int x = k < lettersI.size() ? nucleotideCode(lettersI[k]) : -1;
-        const int y = k < lettersJ.size() ? nucleotideCode(lettersJ[k]) : -1;
-        sets[leafNode[k]] = x < 0 || y < 0 ? ALL_STATES : static_cast<StateSet>(1u << (4 * x + y));
-    }
-    // Children have larger numbers than their parents: from the last node up is a postorder.
-    for (size_t v = nodes.size(); v-- > 0;) {
-        const std::vector<int>& children = nodes[v].children;
-        if (children.empty()) continue;
-        if (children.size() == 2) {  // Fitch's rule, the common case, without the counting
-            const StateSet both = sets[children[0]] & sets[children[1]];
-            sets[v] = both != 0 ? both : sets[children[0]] | sets[children[1]];
+    for (const Inner& n : inner) {
+        if (n.twoChildren) {  // Fitch's rule, the common case, without the counting
+            const StateSet both = sets[n.first] & sets[n.second];
+            sets[n.node] = both != 0 ? both : sets[n.first] | sets[n.second];
             continue;
         }
-        int counts[16] = {0};
-        int most = 0;
-        for (int child : children)
-            for (int s = 0; s < 16; ++s) most = std::max(most, counts[s] += sets[child] >> s & 1);
-        StateSet set = 0;
-        for (int s = 0; s < 16; ++s)
-            if (counts[s] == most) set |= static_cast<StateSet>(1u << s);
-        sets[v] = set;
+        // Hartigan's rule: the states in the most children. atLeast[c] holds the states in at
+        // least c of the children seen, counted bitwise for all 16 states at once.
+        const std::vector<int>& children = nodes[n.node].children;
+        std::fill(atLeast.begin() + 1, atLeast.end(), 0);
+        size_t seen = 0;
+        for (int child : children) {
+            ++seen;
+            for (size_t c = seen; c >= 1; --c) atLeast[c] |= atLeast[c - 1] & sets[child];
+        }
+        size_t most = seen;
+        while (most > 0 && atLeast[most] == 0) --most;
+        sets[n.node] = atLeast[most];
     }
     states[0] = pickState(sets[0]);
     for (size_t v = 1; v < nodes.size(); ++v) {
-        const int parent = states[nodes[v].parent];
+        const int parent = states[parentOf[v]];
         states[v] = sets[v] >> parent & 1 ? parent : pickState(sets[v]);
         if (states[v] == parent || !complementary[parent] || !complementary[states[v]]) continue;
         const int branch = branchOf[v];

@@ -30,6 +30,9 @@ public:
     void setAlignment(const MAFAlignment& alignment);
     // Adds the pair of alignment columns i and j (column ids) to the current cluster.
     void addColumnPair(int i, int j);
+    // The same for columns given as a block and a 0-based column within it, as a caller that
+    // walks the blocks already knows them.
+    void addBlockColumnPair(int blockI, int columnI, int blockJ, int columnJ);
     // Adds a pair given as letters, one per leaf in getLeafNames() order, to the current cluster.
     void addLetters(const std::string& lettersI, const std::string& lettersJ);
     // The count of the pairs added since the last call; starts the next cluster.
@@ -42,22 +45,34 @@ private:
 
     std::vector<PhyloTree::Node> nodes;
     std::vector<int> leafNode;  // node of each leaf, in getLeafNames() order
+    // The nodes with children, children first, and the first two children of each: every
+    // column pair runs over them, and most nodes have two.
+    struct Inner {
+        int node;
+        int first;
+        int second;
+        bool twoChildren;
+    };
+    std::vector<Inner> inner;
+    std::vector<int> parentOf;
     std::vector<std::string> leafNames;
     std::vector<int> branchOf;  // node -> branch id (the root's two branches share one)
     std::vector<char> complementary;  // per state
     StateSet pairStates = 0;          // the complementary states as a set
     const MAFAlignment* alignment = nullptr;
-    std::vector<std::vector<unsigned int> > leafRows;  // per block, the row of each leaf
+    // Per block, the text of each leaf's row (nullptr without one), leaves in a row per block.
+    std::vector<const char*> leafText;
     // Scratch of one cluster, kept between calls: no allocation once warmed up.
     std::vector<StateSet> sets;
+    std::vector<StateSet> atLeast;
     std::vector<int> states;
     std::vector<char> changedBranches;
     std::vector<int> changedList;
-    std::string lettersI, lettersJ;
     // The blocks of the last pair's two columns: the pairs of a stem follow each other within
     // them, so most lookups need no search.
     int lastBlockI = 0, lastBlockJ = 0;
 
+    // Counts the changes of one column pair whose leaf sets are in sets.
     void addStates();
     // The block of column col and its column there, trying block (the last answer) first.
     void locate(int col, int& block, int& column) const;

@@ -1,4 +1,5 @@
 target_sources(unit_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/BedpeCollectorTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RunFilesTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ZentrikMainTest.cpp
 )

@@ -22,6 +22,9 @@ add_test(NAME cli.cli_repeatable_outputs
 add_test(NAME cli.bedpe_bedtools
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_bedtools.sh $<TARGET_FILE:quilven>)
 set_tests_properties(cli.bedpe_bedtools PROPERTIES SKIP_RETURN_CODE 77)
+# --interact to a .gz name: a gzip file of the plain name's bytes.
+add_test(NAME cli.interact_gzip
+         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/interact_gzip.sh $<TARGET_FILE:quilven>)
 # E-values on alignments evolved without helices: as many clusters at E <= x as x, within 2x.
 add_test(NAME cli.bedpe_evalue_calibration
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/bedpe_evalue_calibration.sh

@@ -21,9 +21,8 @@ BedpeWriter::Cluster cluster(const std::string& chrom1, long start1, const std::
     c.site = "local";
     c.columnPairs = 4;
     c.longestStem = 4;
-    c.stemCount = 1;
     c.independentChanges = 2;
-    c.stemList = std::to_string(start1 + 1) + "," + std::to_string(start2 + 4) + ",4";
+    c.stems = {{static_cast<int>(start1), static_cast<int>(start2) + 3, 4}};
     return c;
 }
 

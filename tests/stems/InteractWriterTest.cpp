@@ -53,8 +53,7 @@ BedpeWriter::Cluster cluster(const std::string& chrom2, long start1, long start2
     c.columnPairs = 5;
     c.longestStem = 5;
     c.independentChanges = changes;
-    c.stemList = "1,2,5";
-    c.stemCount = 1;
+    c.stems = {{0, 1, 5}};
     return c;
 }
 
