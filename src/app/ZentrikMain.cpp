@@ -2,6 +2,7 @@
 #include "app/ZentrikMain.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <climits>
 #include <cmath>
 #include <iostream>
@@ -38,30 +39,34 @@ namespace {
 // position, so every one of them is at least this large.
 const long SECOND_ALIGNMENT_GAP = 10000;
 
-// ln P of every stem through one of the finder's P-value operations; see addPValue.
+// ln P of every stem through the finder, forward stems where forward; see addPValue.
 void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool internalCoordinates,
-                   int stopOffset, double (CorrelationFinder::*logPValue)(const Stem&) const) {
+                   int stopOffset, bool forward) {
     const MAFAlignment& alignment = *finder.getMaf();
     const MAFAlignment::AssemblyRows reference =
         alignment.getAssemblyRows(alignment.getRefAssembly());
-    ProgressBar progress("P values", "stems", stems.size());
-    unsigned long done = 0;
-    for (Stem& stem : stems) {
-        progress.update(done++);
+    // The stems in column ids, and the index of each in stems; the positions are converted
+    // here, on one thread, as the alignment's position lookup fills a cache of its own.
+    Vec<Stem> columns;
+    Vec<size_t> at;
+    for (size_t i = 0; i < stems.size(); ++i) {
+        const Stem& stem = stems[i];
         if (internalCoordinates) {
-            stem.setEnergy((finder.*logPValue)(stem));
+            columns.push_back(stem);
         } else if (stem.getStart() < 0 || stem.getStop() < 0) {
-            stem.setEnergy(0.0);  // no column to look up: P = 1
+            stems[i].setEnergy(0.0);  // no column to look up: P = 1
+            continue;
         } else {
-            const Stem columns(
+            columns.emplace_back(
                 alignment.convertAssemblyPositionToColumnId(stem.getStart(), reference),
                 alignment.convertAssemblyPositionToColumnId(stem.getStop() + stopOffset,
                                                             reference),
                 stem.getLength(), 0.0);
-            stem.setEnergy((finder.*logPValue)(columns));
         }
+        at.push_back(i);
     }
-    progress.finish();
+    const Vec<double> logPValues = finder.computeLogPValues(columns, forward);
+    for (size_t k = 0; k < at.size(); ++k) stems[at[k]].setEnergy(logPValues[k]);
 }
 
 // Ends the run for the stem at index i that cannot lie on a chromosome of totalLength bases.
@@ -275,10 +280,14 @@ int ZentrikMain::run() {
     // Only the density file and the raw dump read the bins after the results are taken.
     finder->setReleaseBinsWithResults(densityOutFileName.empty() && verbose <= 4);
     finder->setKeepSearchCounts(pValueMode);
+    finder->setThreadCount(threadCount);
     // The found pairs are the run's largest item (billions on a long chromosome of few species):
     // beyond what is free now, less a share for the tables' growth and the later steps, the
     // search takes further passes instead of being killed for want of memory.
-    finder->setResultMemoryLimit(availableMemory() / 10 * 6);
+    // QUILVEN_RESULT_MEMORY (bytes) sets it instead, so that the further passes can be tested.
+    const char* resultMemory = std::getenv("QUILVEN_RESULT_MEMORY");
+    finder->setResultMemoryLimit(resultMemory != nullptr ? ::stoul(resultMemory)
+                                                         : availableMemory() / 10 * 6);
     if (verbose > 0) std::cout << "# Successfully initialized finder." << std::endl;
     std::cout << "# Starting search!" << std::endl;
     searchTimer.start();
@@ -733,13 +742,12 @@ void ZentrikMain::writeClusterTracks(BedpeWriter& clusters, int stopStrand,
 
 void ZentrikMain::addPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
                             bool internalCoordinates, int stopOffset) const {
-    addLogPValues(stems, finder, internalCoordinates, stopOffset, &CorrelationFinder::computeLogPValue);
+    addLogPValues(stems, finder, internalCoordinates, stopOffset, false);
 }
 
 void ZentrikMain::addForwardPValue(Vec<Stem>& stems, const CorrelationFinder& finder,
                                    bool internalCoordinates, int stopOffset) const {
-    addLogPValues(stems, finder, internalCoordinates, stopOffset,
-                  &CorrelationFinder::computeForwardLogPValue);
+    addLogPValues(stems, finder, internalCoordinates, stopOffset, true);
 }
 void ZentrikMain::setDefaultValues() {
     ambiguityMode = 1;

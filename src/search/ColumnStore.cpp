@@ -155,12 +155,16 @@ void ColumnStore::build(const MAFAlignment& alignment, const MAFSearchTables3* s
     for (size_t b = 0; b < maf->size(); ++b) blockInfo[b].start = colStarts[b];
     for (size_t b = 0; b < maf->size(); ++b)
         blockInfo[b].layout = findLayout(maf->getAlignmentAssemblies(static_cast<int>(b)));
-    copyBlocks(alignment);
-    makePlanes();
+    std::shared_ptr<Arrays> made = std::make_shared<Arrays>();
+    copyBlocks(alignment, made->columnChars);
+    makePlanes(made->columnChars, made->planes);
+    charBase = made->columnChars.data();
+    planeBase = reinterpret_cast<const unsigned char*>(made->planes.data());
+    arrays = made;
     built = true;
 }
 
-void ColumnStore::copyBlocks(const MAFAlignment& alignment) {
+void ColumnStore::copyBlocks(const MAFAlignment& alignment, std::vector<char>& columnChars) {
     size_t total = 0;
     for (size_t b = 0; b < alignment.size(); ++b) {
         blockInfo[b].chars = total;
@@ -180,7 +184,8 @@ void ColumnStore::copyBlocks(const MAFAlignment& alignment) {
     }
 }
 
-void ColumnStore::makePlanes() {
+void ColumnStore::makePlanes(const std::vector<char>& columnChars,
+                             std::vector<uint64_t>& planes) {
     const size_t blocks = blockInfo.size();
     size_t total = 0;
     for (size_t b = 0; b < blocks; ++b) {
@@ -191,10 +196,10 @@ void ColumnStore::makePlanes() {
     planes.assign((total + 7) / 8, 0);
     unsigned char* base = reinterpret_cast<unsigned char*>(planes.data());
     for (size_t b = 0; b < blocks; ++b) {
-        const int block = static_cast<int>(b);
         const size_t rows = blockInfo[b].rows, words = layouts[blockInfo[b].layout].words;
         for (int x = colStarts[b]; x < colStarts[b + 1]; ++x) {
-            const char* column = columnIn(block, x);
+            const char* column = columnChars.data() + blockInfo[b].chars +
+                                 static_cast<size_t>(x - colStarts[b]) * rows;
             unsigned char* out = base + blockInfo[b].planes +
                                  static_cast<size_t>(x - colStarts[b]) * blockInfo[b].stride;
             for (size_t r = 0; r < rows; ++r) {
@@ -329,20 +334,20 @@ ColumnStore::QueryViews ColumnStore::viewQuery(int c, bool neighborCheck) {
 
 ColumnStore::RowPairs ColumnStore::commonRows(int layout1, int layout2) {
     // The first layout changes rarely (the query's block): its partners are found by index.
-    if (layout1 != rowPairsLayout) {
-        rowPairsLayout = layout1;
-        rowPairsByLayout.assign(layouts.size(), nullptr);
+    LayoutMemo& memo = rowPairsByLayout;
+    if (layout1 != memo.layout) {
+        memo.layout = layout1;
+        memo.rows.assign(layouts.size(), nullptr);
     }
-    if (static_cast<size_t>(layout2) >= rowPairsByLayout.size())
-        rowPairsByLayout.resize(layouts.size(), nullptr);
-    const RowPairs*& known = rowPairsByLayout[layout2];
+    if (static_cast<size_t>(layout2) >= memo.rows.size()) memo.rows.resize(layouts.size(), nullptr);
+    const RowPairs*& known = memo.rows[layout2];
     if (known == nullptr) known = &findCommonRows(layout1, layout2);
     return *known;
 }
 
 ColumnStore::RowPairs ColumnStore::rowsBetween(int layout1, int layout2) {
     // A neighbour of the query in another block must not turn the query's index over.
-    return layout1 == rowPairsLayout ? commonRows(layout1, layout2)
+    return layout1 == rowPairsByLayout.layout ? commonRows(layout1, layout2)
                                      : findCommonRows(layout1, layout2);
 }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -16,7 +17,9 @@ class MAFSearchTables3;
 // The alignment column by column for the search: each block's characters column-major, each
 // column also as bit planes with one lane per row, the row layouts of the blocks and the rows two
 // layouts share, and the exact column-pair test and helix-neighbour tests as word operations.
-// Column ids are 0-based over the whole alignment.
+// Column ids are 0-based over the whole alignment. A copy shares the characters and planes with
+// the store it was made from (they are never written after build) and has its own memos, so each
+// thread of a search works on a copy of its own without locks.
 class ColumnStore {
 public:
     // How the rows of one assembly layout (the names of a block's rows, or of a slice) meet the
@@ -105,7 +108,7 @@ public:
     // The characters of column x (in the given block, which must hold it), row by row.
     const char* columnIn(int block, int x) const {
         const BlockInfo& info = blockInfo[block];
-        return &columnChars[info.chars + static_cast<size_t>(x - info.start) * info.rows];
+        return charBase + info.chars + static_cast<size_t>(x - info.start) * info.rows;
     }
     // The characters of column x, where block is the block of an earlier column of an ascending
     // run; moves block on to x's. Called twice per candidate, so the common case is inline.
@@ -115,7 +118,7 @@ public:
     }
     const unsigned char* planesIn(int block, int x) const {
         const BlockInfo& info = blockInfo[block];
-        return reinterpret_cast<const unsigned char*>(planes.data()) + info.planes +
+        return planeBase + info.planes +
                static_cast<size_t>(x - info.start) * info.stride;
     }
     // Starts loading column x (as columnAt) ahead of its test: its planes with those of the
@@ -195,8 +198,8 @@ private:
     // out.
     void remap(const ColumnView& column, const RowPairs& rows, int layout2,
                unsigned char* out) const;
-    void copyBlocks(const MAFAlignment& maf);
-    void makePlanes();
+    void copyBlocks(const MAFAlignment& maf, std::vector<char>& columnChars);
+    void makePlanes(const std::vector<char>& columnChars, std::vector<uint64_t>& planes);
 
     const MAFAlignment* maf = nullptr;
     const MAFSearchTables3* tables = nullptr;
@@ -207,12 +210,18 @@ private:
     int antiNeighborMode = 0;
     std::vector<int> colStarts;  // column id of each block's column 0, then the total length
     // The alignment column by column (each column's rows side by side): a pair test then reads
-    // one or two cache lines per column instead of one per row.
-    std::vector<char> columnChars;
+    // one or two cache lines per column instead of one per row. Both arrays are the largest
+    // part of the store and read only once built: copies share them.
+    struct Arrays {
+        std::vector<char> columnChars;
+        std::vector<uint64_t> planes;
+    };
+    std::shared_ptr<const Arrays> arrays;
+    const char* charBase = nullptr;  // into arrays: columnIn and planesIn skip the indirection
+    const unsigned char* planeBase = nullptr;
     // Lanes per plane word: 16, 32 or 64, as few as the blocks' rows allow, so that a column of
     // up to 16 rows takes 16 bytes.
     unsigned int laneBits = 64;
-    std::vector<uint64_t> planes;
     // What a column's address needs of its block, in one place: a candidate in a block met
     // for the first time then costs one cache line here.
     struct alignas(32) BlockInfo {
@@ -231,8 +240,22 @@ private:
     std::vector<uint64_t> maskPool;
     int lastBlocks[2] = {-1, -1};  // blocks of the last columns looked up
     int nextMemo = 0;
-    int rowPairsLayout = -1;  // the first layout of rowPairsByLayout
-    std::vector<const RowPairs*> rowPairsByLayout;
+    // The common rows of one first layout by second layout: pointers into rowPairIndex, which a
+    // copy has its own of, so a copy starts the memo afresh.
+    struct LayoutMemo {
+        int layout = -1;
+        std::vector<const RowPairs*> rows;
+        LayoutMemo() = default;
+        LayoutMemo(const LayoutMemo&) {}
+        LayoutMemo& operator=(const LayoutMemo&) {
+            layout = -1;
+            rows.clear();
+            return *this;
+        }
+        LayoutMemo(LayoutMemo&&) = default;  // the map's entries move with it
+        LayoutMemo& operator=(LayoutMemo&&) = default;
+    };
+    LayoutMemo rowPairsByLayout;
     std::vector<uint64_t> scratch;  // working space of the generic pair test
 };
 

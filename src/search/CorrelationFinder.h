@@ -40,6 +40,9 @@ public:
     // ln P of a stem given in column ids.
     virtual double computeLogPValue(const Stem& stem) const = 0;
     virtual double computeForwardLogPValue(const Stem& stem) const = 0;
+    // ln P of each stem (column ids), as computeForwardLogPValue with forward, else as
+    // computeLogPValue; the i-th value is the i-th stem's.
+    virtual Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const = 0;
     virtual unsigned long getBasepairTypeMin() const = 0;
     virtual const SingleLinkage2DProgressiveFilter& getClusterFilter() const = 0;
     virtual const MAFAlignment* getMaf() const = 0;

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <mutex>
+#include <sstream>
 #include <string_view>
 #include <tuple>
 
@@ -18,6 +20,7 @@
 #include "stems/Stem.h"
 #include "util/Error.h"
 #include "util/Memory.h"
+#include "util/OrderedParallel.h"
 #include "util/ProgressBar.h"
 
 unsigned long HashCorrelationFinder3::matchPairCount = 0;
@@ -79,6 +82,17 @@ HashCorrelationFinder3& HashCorrelationFinder3::operator=(const HashCorrelationF
 
 void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     if (other.verbose > 1) std::cout << "# Copying correlation finder object..." << std::endl;
+    copySettings(other);
+    searchCounts = other.searchCounts;
+    searchCountSettings = other.searchCountSettings;
+    clusterFilter = other.clusterFilter;
+    matchCount = other.matchCount;
+    hashMatchCounts = other.hashMatchCounts;
+    if (other.verbose > 2)
+        std::cout << "# Finished copying correlation finder object." << std::endl;
+}
+
+void HashCorrelationFinder3::copySettings(const HashCorrelationFinder3& other) {
     maf = other.maf;
     resultBins = other.resultBins;
     tables = other.tables;
@@ -87,8 +101,7 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     keepSearchCounts = other.keepSearchCounts;
     resultMemoryLimit = other.resultMemoryLimit;
     patternCacheLimit = other.patternCacheLimit;
-    searchCounts = other.searchCounts;
-    searchCountSettings = other.searchCountSettings;
+    threadCount = other.threadCount;
     basepairTypeMin = other.basepairTypeMin;
     alphabet = other.alphabet;
     nonGapMin = other.nonGapMin;
@@ -105,16 +118,16 @@ void HashCorrelationFinder3::copy(const HashCorrelationFinder3& other) {
     searchColumnSplit = other.searchColumnSplit;
     verbose = other.verbose;
     assemblies = other.assemblies;
-    clusterFilter = other.clusterFilter;
     adjacentMode = other.adjacentMode;
-    matchCount = other.matchCount;
-    hashMatchCounts = other.hashMatchCounts;
     neighborCheck = other.neighborCheck;
     checkAntiNeighborMode = other.checkAntiNeighborMode;
-    columns.clear();  // the store follows the alignment and is rebuilt on demand
-    releasePatternCaches();  // they point into the store
-    if (other.verbose > 2)
-        std::cout << "# Finished copying correlation finder object." << std::endl;
+    // The store follows the alignment: a copy of a built one shares its columns. What is kept
+    // by layout id starts afresh.
+    columns = other.columns;
+    releasePatternCaches();
+    overflowCounts.clear();
+    pValueCounts.clear();
+    sharedLayouts.clear();
 }
 
 void HashCorrelationFinder3::setDefaultValues() {
@@ -212,6 +225,11 @@ void HashCorrelationFinder3::setAdjacentMode(bool mode) { adjacentMode = mode; }
 void HashCorrelationFinder3::setRemoveIsolated(bool mode) { removeIsolated = mode; }
 
 void HashCorrelationFinder3::setKeepSearchCounts(bool keep) { keepSearchCounts = keep; }
+
+void HashCorrelationFinder3::setThreadCount(int n) {
+    ERROR_IF(n < 1, "Number of threads (option -t) must be at least 1!");
+    threadCount = n;
+}
 
 void HashCorrelationFinder3::setResultMemoryLimit(size_t bytes) { resultMemoryLimit = bytes; }
 
@@ -339,191 +357,130 @@ private:
 
 }  // namespace
 
+// The settings and working space of run()'s column steps; each finder that searches has its own.
+struct HashCorrelationFinder3::RunState {
+    int begin = 0;
+    int end = 0;
+    // A pair both columns find would sit twice in the lower one's bin; the results take every
+    // partner once, so only the raw dump (verbosity above 4) needs the second copy.
+    bool once = false;
+    // Matching pairs are not found alike from both sides (a G in the first column asks for an
+    // A or G in the second, an A for an A or C).
+    bool exactPairs = false;
+    bool filtering = false;  // the cluster filter: on only by request, for the whole run
+    bool streaming = false;  // see runPasses
+    // The settings do not change during run(); a pattern's messages at higher verbosity, and
+    // the error of a matching search in reverse mode, come from each column's own test.
+    bool cacheSurvivors = false;
+    const BlockIndex* partnerBlocks = nullptr;
+    std::string slice;
+    Vec<int> partners;
+    Vec<int> forward;
+    Vec<RankedSolution7> queue;
+    bool seen[256];
+};
+
+// What a thread's search of a range of columns leaves for the merge, which applies it in column
+// order: the pairs stored into bins below the range (or into a bin of the range beyond its own
+// run), and the partners below a column whose runs were not final when it was searched, which
+// the merge looks the column up in. Per column with either, or with a run, one entry.
+struct HashCorrelationFinder3::RangeOutput {
+    struct Column {
+        int c;
+        int b;
+        bool askedEveryRow;
+        size_t runBytes;   // of its own run, not counted in the bins' bytes yet
+        size_t storesEnd;  // its pairs in stores end here
+        size_t waitingEnd;  // its partners in waiting end here
+    };
+    Vec<Column> columns;
+    Vec<std::pair<int, int> > stores;  // (lower, higher column)
+    Vec<int> waiting;
+    std::string messages;
+};
+
+namespace {
+
+// Which ranges of a threaded search are finished: every column below below() lies in one, so
+// its packed run and exact-search mark are final and a search may read them.
+class FinishedRanges {
+public:
+    FinishedRanges(size_t count, int begin, int end, int length)
+        : done(count, 0), begin(begin), end(end), length(length), lowest(begin) {}
+    void finish(size_t range) {
+        std::lock_guard<std::mutex> lock(mutex);
+        done[range] = 1;
+        while (next < done.size() && done[next]) ++next;
+        const long column = begin + static_cast<long>(next) * length;
+        lowest.store(static_cast<int>(std::min<long>(column, end)), std::memory_order_release);
+    }
+    const std::atomic<int>& below() const { return lowest; }
+
+private:
+    std::mutex mutex;
+    Vec<char> done;
+    size_t next = 0;
+    const int begin;
+    const int end;
+    const int length;
+    std::atomic<int> lowest;
+};
+
+// Hands the finders of a threaded step to the threads that work, one finder each at a time.
+template <typename Worker>
+class WorkerPool {
+public:
+    explicit WorkerPool(Vec<Worker*> idle) : idle(std::move(idle)) {}
+    Worker* take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        Worker* worker = idle.back();
+        idle.pop_back();
+        return worker;
+    }
+    void give(Worker* worker) {
+        std::lock_guard<std::mutex> lock(mutex);
+        idle.push_back(worker);
+    }
+
+private:
+    std::mutex mutex;
+    Vec<Worker*> idle;
+};
+
+// Columns per range of a threaded search: many more ranges than threads, so that a thread that
+// meets a dense region does not hold the others up.
+int rangeLength(int columns, int threads) {
+    return std::max(16, columns / (64 * threads));
+}
+
+}  // namespace
+
 void HashCorrelationFinder3::run() { run(ser_blocked_range<int>(0, maf->getTotalLength())); }
 
 void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
-    const int begin = range.begin;
-    const int end = range.end;
-    matchCount = 0;
-    candidateTestCount = 0;
-    hashMatchCounts.clear();
-    clusterFilter.flushAll();
-    clusterFilter.setDiscardCount(0);
-    clusterFilter.setPc(0);
-    if (begin > 0) clusterFilter.setDelay(40);
-    if (verbose > 0) {
-        std::cout << "# Starting search for complementary alignment columns in region "
-                  << begin + 1 << " - " << end << " ..." << std::endl;
-        if (clusterFilter.isActive())
-            std::cout << "# Warning: cluster filter is active. The use of this option is "
-                         "discouraged."
-                      << std::endl;
-    }
-    const unsigned long n = findHighestSequenceCount(begin, end);
-    Vec<RankedSolution7> queue;
-    queue.reserve(n * (n > 0 ? n - 1 : 0) / 2);
-    prepareBlocks();
-    blockMatchCounts.assign(maf->size(), 0);
+    RunState state;
+    state.begin = range.begin;
+    state.end = range.end;
+    startRun(state);
     const BlockIndex partnerBlocks(columns.colStartList());
-    const bool filtering = clusterFilter.isActive();  // on only by request, for the whole run
-    if (keepSearchCounts) {
-        // Counts of an earlier run under other settings would no longer hold.
-        if (searchSettings() != searchCountSettings) searchCounts.clear();
-        searchCountSettings = searchSettings();
-        searchCounts.resize(static_cast<size_t>(maf->getTotalLength()), -1);
-    }
-    // A pair both columns find would sit twice in the lower one's bin; the results take every
-    // partner once, so only the raw dump (verbosity above 4) needs the second copy.
-    const bool once = !clusterFilter.isActive() && verbose <= 4;
-    // Where the pairs outgrow the memory limit, each pass keeps the pairs whose lower column lies
-    // from passBegin up to bound, and bound comes down while the pass goes on. A column searched
-    // while the bound was b tests the pairs whose lower column is below b: those from its own
-    // column on when it lies below b, else those with partners below b. The next pass takes the
-    // columns from the final bound on, and a pair's counts are taken in the first pass that
-    // tests it, so they add up to those of one pass.
-    const bool streaming = once && resultMemoryLimit > 0 && releaseBinsWithResults &&
-                           !removeIsolated && verbose <= 2;
-    typedef std::vector<std::pair<int, int> > Bounds;  // (first column, bound) as it came down
-    std::vector<Bounds> passes;
+    state.partnerBlocks = &partnerBlocks;
     WorkingFilter filter = {makeWorkingFilter(), makeExactFilter(), exactResultsFilter};
     KeptPairs kept;
     unsigned long keptCount = 0;
-    streamedResults.reset();
-    searchPassCount = 0;
-    std::string slice;
-    Vec<int> partners, forward;
-    bool seen[256];
-    int passBegin = begin;
-    // The settings do not change during run(); a pattern's messages at higher verbosity, and the
-    // error of a matching search in reverse mode, come from each column's own test.
-    const bool cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
-    releasePatternCaches();
-    // Matching pairs are not found alike from both sides (a G in the first column asks for an
-    // A or G in the second, an A for an A or C).
-    const bool exactPairs = once && complementMode;
-    foundInFull.assign(exactPairs ? static_cast<size_t>(maf->getTotalLength()) : 0, false);
-    exactLetters.fill(false);
-    for (char x : {'A', 'C', 'G', 'T'})
-        exactLetters[static_cast<unsigned char>(x)] =
-            tables->getLetterCode(static_cast<unsigned char>(x)) >= 0;
-    // Whether the tables index A, C, G and T each under its own letter only.
-    exactLetterMap = true;
-    for (char x : {'A', 'C', 'G', 'T'}) {
-        const int code = tables->getLetterCode(static_cast<unsigned char>(x));
-        for (int y = 0; y < 256 && code >= 0; ++y)
-            if (tables->mapsTo(static_cast<unsigned char>(y), code) != (y == x))
-                exactLetterMap = false;
-    }
-    do {
-        ++searchPassCount;
-        repeatPass = searchPassCount > 1;
-        int bound = end;
-        Bounds bounds(1, std::make_pair(passBegin, end));
-        // Per earlier pass, the entry of its bounds that holds the current column.
-        std::vector<size_t> earlier(passes.size(), 0);
-        ProgressBar progress(repeatPass ? "search pass " + std::to_string(searchPassCount)
-                                        : std::string("search"),
-                             "columns", static_cast<unsigned long>(end - passBegin));
-        for (int c = passBegin; c < end; ++c) {
-            progress.update(static_cast<unsigned long>(c - passBegin));
-            const int k = c - begin;
-            if (!repeatPass && outIntervall != 0 && k % outIntervall == 0 && verbose > 0) {
-                std::cout.precision(3);  // kept for the rest of the run
-                std::cout << "# Progress: Column " << c + 1 << " ( " << begin + 1 << " - " << end
-                          << " , " << 100.0 * k / (end - begin) << "%)." << std::endl;
-            }
-            const int b = blockOf(c);
-            if (verbose > 2)
-                std::cout << "# Searching MAF block with assembly hash "
-                          << maf->getAlignmentAssembliesHash(b) << std::endl;
-            if (exactPairs) foundInFull[c] = false;
-            if (!takeQueryColumn(c, b, slice, seen)) continue;
-            // Pairs of c whose lower column lies below countedBelow were tested, and counted, in
-            // an earlier pass: below the bound that pass had when it searched c.
-            int countedBelow = INT_MIN;
-            if (streaming) {
-                testLow = passBegin;
-                testHigh = c < bound ? INT_MAX : bound;
-                for (size_t j = 0; j < passes.size(); ++j) {
-                    while (earlier[j] + 1 < passes[j].size() &&
-                           passes[j][earlier[j] + 1].first <= c)
-                        ++earlier[j];
-                    countedBelow = std::max(countedBelow, passes[j][earlier[j]].second);
-                }
-            }
-            const bool complete =
-                searchPattern(slice, columns.layoutOf(b), c, b, cacheSurvivors, false, queue,
-                              partners);
-            size_t newPairs = partners.size();
-            if (countedBelow != INT_MIN)
-                newPairs = static_cast<size_t>(std::count_if(
-                    partners.begin(), partners.end(),
-                    [&](int p) { return std::min(c, p) >= countedBelow; }));
-            if (keepSearchCounts)
-                searchCounts[c] =
-                    (repeatPass ? searchCounts[c] : 0) + static_cast<int>(newPairs);
-            if (verbose > 4) {
-                std::cout << "# Found " << partners.size()
-                          << " covarying columns for query column " << c + 1 << " " << slice;
-                if (verbose > 5)
-                    for (int p : partners) std::cout << " " << p + 1;
-                std::cout << std::endl;
-            }
-            matchCount += newPairs;
-            // The partners above c go to c's own bin in one packed run when it is still empty,
-            // as it is unless an earlier search of the same columns filled it.
-            const bool ownRun = once && resultBins->count(static_cast<size_t>(c)) == 0;
-            forward.clear();
-            const size_t below =
-                once ? static_cast<size_t>(std::lower_bound(partners.begin(), partners.end(), c) -
-                                           partners.begin())
-                     : 0;
-            findStoredBelow(c, b, slice, partners, below);
-            for (size_t k = 0; k < partners.size(); ++k) {
-                const int p = partners[k];
-                if (p == c) continue;
-                if (!filtering) {
-                    if (ownRun && p > c)
-                        forward.push_back(p);
-                    else if (!(k < below && storedBelow[k]))
-                        storePair(c, p);
-                } else {
-                    if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
-                    clusterFilter.add(p);
-                }
-                if (std::min(c, p) < countedBelow) continue;
-                ++blockMatchCounts[b];
-                ++blockMatchCounts[partnerBlocks.of(p)];
-            }
-            if (!forward.empty()) resultBins->setRun(c, forward.data(), forward.size());
-            if (exactPairs && complete && ownRun) foundInFull[c] = isExactColumn(c, b);
-            if (streaming && resultBins->heldBytes() > resultMemoryLimit && bound > passBegin + 1) {
-                // The bins beyond c are still empty.
-                bound = cutResults(passBegin, std::min(bound, c + 1));
-                bounds.push_back(std::make_pair(c + 1, bound));
-                if (verbose > 0)
-                    std::cout << "# The pairs found fill the memory set aside for them ( "
-                              << resultMemoryLimit / (1 << 20)
-                              << " MB ): those of the columns from " << bound + 1
-                              << " on are left to a further pass." << std::endl;
-            }
-        }
-        progress.finish();
-        if (!streaming) break;
-        passes.push_back(bounds);
-        feedResults(static_cast<size_t>(passBegin), static_cast<size_t>(bound), filter, kept,
+    const bool threaded = isThreadable(state);
+    const int quietBelow = threaded ? runThreaded(state) : INT_MIN;
+    if (!threaded || quietBelow != INT_MIN) {
+        runPasses(state, quietBelow, filter, kept, keptCount);
+    } else if (state.streaming) {
+        feedResults(static_cast<size_t>(state.begin), static_cast<size_t>(state.end), filter, kept,
                     keptCount, true);
         releaseFreeMemory();
-        passBegin = bound;
-        if (passBegin < end && verbose > 0)
-            std::cout << "# Further search pass for the pairs of the columns from " << passBegin + 1
-                      << " on." << std::endl;
-    } while (passBegin < end);
+    }
     testLow = 0;
     testHigh = INT_MAX;
     repeatPass = false;
     releasePatternCaches();
-    if (streaming) {
+    if (state.streaming) {
         flushResults(filter, kept);
         streamedResults.reset(new KeptPairs());
         std::swap(*streamedResults, kept);
@@ -538,6 +495,365 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
     matchPairCount += matchCount;
     for (const std::pair<const std::string, unsigned long>& entry : hashMatchCounts)
         matchPairCountHash[entry.first] += entry.second;
+}
+
+void HashCorrelationFinder3::startRun(RunState& state) {
+    const int begin = state.begin, end = state.end;
+    clearRunCounts();
+    clusterFilter.flushAll();
+    clusterFilter.setDiscardCount(0);
+    clusterFilter.setPc(0);
+    if (begin > 0) clusterFilter.setDelay(40);
+    if (verbose > 0) {
+        std::cout << "# Starting search for complementary alignment columns in region "
+                  << begin + 1 << " - " << end << " ..." << std::endl;
+        if (clusterFilter.isActive())
+            std::cout << "# Warning: cluster filter is active. The use of this option is "
+                         "discouraged."
+                      << std::endl;
+    }
+    const unsigned long n = findHighestSequenceCount(begin, end);
+    state.queue.reserve(n * (n > 0 ? n - 1 : 0) / 2);
+    prepareBlocks();
+    state.filtering = clusterFilter.isActive();
+    if (keepSearchCounts) {
+        // Counts of an earlier run under other settings would no longer hold.
+        if (searchSettings() != searchCountSettings) searchCounts.clear();
+        searchCountSettings = searchSettings();
+        searchCounts.resize(static_cast<size_t>(maf->getTotalLength()), -1);
+    }
+    state.once = !clusterFilter.isActive() && verbose <= 4;
+    state.streaming = state.once && resultMemoryLimit > 0 && releaseBinsWithResults &&
+                      !removeIsolated && verbose <= 2;
+    streamedResults.reset();
+    searchPassCount = 0;
+    state.cacheSurvivors = verbose <= 2 && (complementMode || !reverseMode);
+    releasePatternCaches();
+    state.exactPairs = state.once && complementMode;
+    foundInFull.assign(state.exactPairs ? static_cast<size_t>(maf->getTotalLength()) : 0, 0);
+    exactLetters.fill(false);
+    for (char x : {'A', 'C', 'G', 'T'})
+        exactLetters[static_cast<unsigned char>(x)] =
+            tables->getLetterCode(static_cast<unsigned char>(x)) >= 0;
+    // Whether the tables index A, C, G and T each under its own letter only.
+    exactLetterMap = true;
+    for (char x : {'A', 'C', 'G', 'T'}) {
+        const int code = tables->getLetterCode(static_cast<unsigned char>(x));
+        for (int y = 0; y < 256 && code >= 0; ++y)
+            if (tables->mapsTo(static_cast<unsigned char>(y), code) != (y == x))
+                exactLetterMap = false;
+    }
+}
+
+void HashCorrelationFinder3::clearRunCounts() {
+    matchCount = 0;
+    candidateTestCount = 0;
+    hashMatchCounts.clear();
+    blockMatchCounts.assign(maf->size(), 0);
+}
+
+void HashCorrelationFinder3::runPasses(RunState& state, int quietBelow, WorkingFilter& filter,
+                                       KeptPairs& kept, unsigned long& keptCount) {
+    const int begin = state.begin, end = state.end;
+    // Where the pairs outgrow the memory limit, each pass keeps the pairs whose lower column lies
+    // from passBegin up to bound, and bound comes down while the pass goes on. A column searched
+    // while the bound was b tests the pairs whose lower column is below b: those from its own
+    // column on when it lies below b, else those with partners below b. The next pass takes the
+    // columns from the final bound on, and a pair's counts are taken in the first pass that
+    // tests it, so they add up to those of one pass.
+    const bool streaming = state.streaming;
+    typedef std::vector<std::pair<int, int> > Bounds;  // (first column, bound) as it came down
+    std::vector<Bounds> passes;
+    int passBegin = begin;
+    // The messages of the columns a threaded search has written already are not written again.
+    std::ostream quiet(nullptr);
+    do {
+        ++searchPassCount;
+        repeatPass = searchPassCount > 1;
+        int bound = end;
+        Bounds bounds(1, std::make_pair(passBegin, end));
+        // Per earlier pass, the entry of its bounds that holds the current column.
+        std::vector<size_t> earlier(passes.size(), 0);
+        ProgressBar progress(repeatPass ? "search pass " + std::to_string(searchPassCount)
+                                        : std::string("search"),
+                             "columns", static_cast<unsigned long>(end - passBegin));
+        for (int c = passBegin; c < end; ++c) {
+            progress.update(static_cast<unsigned long>(c - passBegin));
+            log = c < quietBelow ? &quiet : &std::cout;
+            if (!repeatPass) writeProgress(c, begin, end);
+            // Pairs of c whose lower column lies below countedBelow were tested, and counted, in
+            // an earlier pass: below the bound that pass had when it searched c.
+            int countedBelow = INT_MIN;
+            if (streaming) {
+                testLow = passBegin;
+                testHigh = c < bound ? INT_MAX : bound;
+                for (size_t j = 0; j < passes.size(); ++j) {
+                    while (earlier[j] + 1 < passes[j].size() &&
+                           passes[j][earlier[j] + 1].first <= c)
+                        ++earlier[j];
+                    countedBelow = std::max(countedBelow, passes[j][earlier[j]].second);
+                }
+            }
+            searchStep(c, countedBelow, state);
+            if (streaming && resultBins->heldBytes() > resultMemoryLimit && bound > passBegin + 1) {
+                // The bins beyond c are still empty.
+                bound = cutResults(passBegin, std::min(bound, c + 1));
+                bounds.push_back(std::make_pair(c + 1, bound));
+                if (verbose > 0)
+                    std::cout << "# The pairs found fill the memory set aside for them ( "
+                              << resultMemoryLimit / (1 << 20)
+                              << " MB ): those of the columns from " << bound + 1
+                              << " on are left to a further pass." << std::endl;
+            }
+        }
+        log = &std::cout;
+        progress.finish();
+        if (!streaming) break;
+        passes.push_back(bounds);
+        feedResults(static_cast<size_t>(passBegin), static_cast<size_t>(bound), filter, kept,
+                    keptCount, true);
+        releaseFreeMemory();
+        passBegin = bound;
+        if (passBegin < end && verbose > 0)
+            std::cout << "# Further search pass for the pairs of the columns from " << passBegin + 1
+                      << " on." << std::endl;
+    } while (passBegin < end);
+}
+
+void HashCorrelationFinder3::writeProgress(int c, int begin, int end) {
+    const int k = c - begin;
+    if (outIntervall == 0 || k % outIntervall != 0 || verbose <= 0) return;
+    log->precision(3);  // kept for the rest of the run
+    *log << "# Progress: Column " << c + 1 << " ( " << begin + 1 << " - " << end << " , "
+         << 100.0 * k / (end - begin) << "%)." << std::endl;
+}
+
+void HashCorrelationFinder3::searchStep(int c, int countedBelow, RunState& state) {
+    const int b = blockOf(c);
+    if (verbose > 2)
+        std::cout << "# Searching MAF block with assembly hash "
+                  << maf->getAlignmentAssembliesHash(b) << std::endl;
+    Vec<unsigned char>& fullFound = *fullSearched;
+    if (state.exactPairs) fullFound[c] = 0;
+    std::string& slice = state.slice;
+    if (!takeQueryColumn(c, b, slice, state.seen)) return;
+    Vec<int>& partners = state.partners;
+    const bool complete = searchPattern(slice, columns.layoutOf(b), c, b, state.cacheSurvivors,
+                                        false, state.queue, partners);
+    size_t newPairs = partners.size();
+    if (countedBelow != INT_MIN)
+        newPairs = static_cast<size_t>(
+            std::count_if(partners.begin(), partners.end(),
+                          [&](int p) { return std::min(c, p) >= countedBelow; }));
+    if (keepSearchCounts) {
+        int& count = (*partnerCounts)[c];
+        count = (repeatPass ? count : 0) + static_cast<int>(newPairs);
+    }
+    if (verbose > 4) {
+        std::cout << "# Found " << partners.size() << " covarying columns for query column "
+                  << c + 1 << " " << slice;
+        if (verbose > 5)
+            for (int p : partners) std::cout << " " << p + 1;
+        std::cout << std::endl;
+    }
+    matchCount += newPairs;
+    // The partners above c go to c's own bin in one packed run when it is still empty, as it is
+    // unless an earlier search of the same columns filled it.
+    const bool ownRun = state.once && resultBins->count(static_cast<size_t>(c)) == 0;
+    const size_t below =
+        state.once ? static_cast<size_t>(std::lower_bound(partners.begin(), partners.end(), c) -
+                                         partners.begin())
+                   : 0;
+    const size_t storesBefore = deferred ? deferred->stores.size() : 0;
+    const std::pair<size_t, size_t> waiting = markStoredBelow(c, b, slice, partners, below);
+    Vec<int>& forward = state.forward;
+    forward.clear();
+    for (size_t k = 0; k < partners.size(); ++k) {
+        const int p = partners[k];
+        if (p == c) continue;
+        if (!state.filtering) {
+            if (ownRun && p > c)
+                forward.push_back(p);
+            else if (!(k < below && storedBelow[k]))
+                storePair(c, p);
+        } else {
+            if (clusterFilter.getPc() != c) storeClusters(clusterFilter.movePc(c));
+            clusterFilter.add(p);
+        }
+        if (std::min(c, p) < countedBelow) continue;
+        ++blockMatchCounts[b];
+        ++blockMatchCounts[state.partnerBlocks->of(p)];
+    }
+    size_t runBytes = 0;
+    if (!forward.empty()) {
+        if (deferred)
+            runBytes = resultBins->setRunUncounted(c, forward.data(), forward.size());
+        else
+            resultBins->setRun(c, forward.data(), forward.size());
+    }
+    if (state.exactPairs && complete && ownRun) fullFound[c] = isExactColumn(c, b) ? 1 : 0;
+    if (deferred && (runBytes > 0 || deferred->stores.size() > storesBefore ||
+                     waiting.second > waiting.first)) {
+        deferred->waiting.insert(deferred->waiting.end(), partners.begin() + waiting.first,
+                                 partners.begin() + waiting.second);
+        deferred->columns.push_back(RangeOutput::Column{
+            c, b, askedEveryRow, runBytes, deferred->stores.size(), deferred->waiting.size()});
+    }
+}
+
+std::pair<size_t, size_t> HashCorrelationFinder3::markStoredBelow(int c, int b,
+                                                                  const std::string& slice,
+                                                                  const Vec<int>& partners,
+                                                                  size_t below) {
+    storedBelow.assign(below, 0);
+    size_t from = below, to = below;
+    if (deferred) {
+        // The partners from the lowest unfinished range up to this one are left to the merge;
+        // whichever they are, the merge finds what a search on one thread finds.
+        const int ready = finishedBelow->load(std::memory_order_acquire);
+        const Vec<int>::const_iterator first = partners.begin();
+        from = static_cast<size_t>(std::lower_bound(first, first + below, ready) - first);
+        to = std::max(from, static_cast<size_t>(
+                                std::lower_bound(first, first + below, rangeBegin) - first));
+        std::fill(storedBelow.begin() + from, storedBelow.begin() + to, WAITING);
+    }
+    findStoredBelow(c, b, slice, partners.data(), from, askedEveryRow, storedBelow.data());
+    findStoredBelow(c, b, slice, partners.data() + to, below - to, askedEveryRow,
+                    storedBelow.data() + to);
+    return std::make_pair(from, to);
+}
+
+bool HashCorrelationFinder3::isThreadable(const RunState& state) const {
+    // The cluster filter takes the pairs in column order, and the messages above verbosity 2
+    // come from deep inside a column's search: both stay on one thread.
+    if (threadCount <= 1 || !state.once || verbose > 2 || state.end - state.begin < 2)
+        return false;
+    // A search that runs out of memory starts again on one thread from an empty set of bins.
+    return !state.streaming || resultBins->heldBytes() == 0;
+}
+
+std::unique_ptr<HashCorrelationFinder3> HashCorrelationFinder3::makeWorker() const {
+    std::unique_ptr<HashCorrelationFinder3> worker(
+        new HashCorrelationFinder3(maf, tables, resultBins));
+    prepareBlocks();  // before the copy, which then shares the store's columns
+    worker->copySettings(*this);
+    worker->partnerCounts = partnerCounts;
+    worker->fullSearched = fullSearched;
+    worker->exactLetters = exactLetters;
+    worker->exactLetterMap = exactLetterMap;
+    worker->searchCountSettings = searchCountSettings;
+    worker->threadCount = 1;
+    return worker;
+}
+
+int HashCorrelationFinder3::runThreaded(RunState& state) {
+    const int begin = state.begin, end = state.end;
+    const int length = rangeLength(end - begin, threadCount);
+    const size_t count = static_cast<size_t>((end - begin + length - 1) / length);
+    // A search that runs out of memory is made again on one thread: the bins go back to how
+    // they were.
+    std::vector<bool> created;
+    if (state.streaming)
+        for (size_t i = 0; i < resultBins->size(); ++i) created.push_back(resultBins->has(i));
+    Vec<std::unique_ptr<HashCorrelationFinder3> > workers;
+    Vec<RunState> states(static_cast<size_t>(threadCount), state);
+    Vec<size_t> idle;
+    for (int t = 0; t < threadCount; ++t) {
+        workers.push_back(makeWorker());
+        workers.back()->stateIndex = static_cast<size_t>(t);
+    }
+    Vec<HashCorrelationFinder3*> pointers;
+    for (std::unique_ptr<HashCorrelationFinder3>& worker : workers) pointers.push_back(worker.get());
+    WorkerPool<HashCorrelationFinder3> pool(pointers);
+    FinishedRanges finished(count, begin, end, length);
+    std::atomic<bool> abandoned(false);
+    if (verbose > 0 && outIntervall != 0) std::cout.precision(3);  // as the first progress line
+    ProgressBar progress("search", "columns", static_cast<unsigned long>(end - begin));
+    int writtenBelow = begin;
+    bool cut = false;
+    searchPassCount = 1;
+    orderedParallel<RangeOutput>(
+        count, threadCount, static_cast<size_t>(8 * threadCount),
+        [&](size_t i) {
+            RangeOutput out;
+            if (abandoned.load(std::memory_order_relaxed)) return out;
+            const int first = begin + static_cast<int>(i) * length;
+            HashCorrelationFinder3* worker = pool.take();
+            worker->searchRange(first, std::min(end, first + length), states[worker->stateIndex],
+                                finished.below(), out);
+            pool.give(worker);
+            finished.finish(i);
+            return out;
+        },
+        [&](size_t i, RangeOutput& out) {
+            if (cut) return;
+            if (!mergeRange(out, state)) {
+                cut = true;
+                abandoned.store(true, std::memory_order_relaxed);
+                return;
+            }
+            std::cout << out.messages;
+            writtenBelow = std::min(end, begin + static_cast<int>(i + 1) * length);
+            progress.update(static_cast<unsigned long>(writtenBelow - begin));
+        });
+    progress.finish();
+    if (cut) {
+        // The runs of the ranges not merged are not in the bins' bytes: the bins start anew.
+        resultBins->assign(resultBins->size(), false);
+        for (size_t i = 0; i < created.size(); ++i)
+            if (created[i]) resultBins->setRun(static_cast<int>(i), nullptr, 0);
+        releaseFreeMemory();
+        clearRunCounts();
+        searchPassCount = 0;
+        return writtenBelow;
+    }
+    for (const std::unique_ptr<HashCorrelationFinder3>& worker : workers) {
+        matchCount += worker->matchCount;
+        candidateTestCount += worker->candidateTestCount;
+        for (size_t b = 0; b < worker->blockMatchCounts.size(); ++b)  // none: no range taken
+            blockMatchCounts[b] += worker->blockMatchCounts[b];
+    }
+    return INT_MIN;
+}
+
+void HashCorrelationFinder3::searchRange(int first, int last, RunState& state,
+                                         const std::atomic<int>& ready, RangeOutput& out) {
+    std::ostringstream messages;
+    log = &messages;
+    deferred = &out;
+    rangeBegin = first;
+    finishedBelow = &ready;
+    if (blockMatchCounts.size() != maf->size()) clearRunCounts();
+    for (int c = first; c < last; ++c) {
+        writeProgress(c, state.begin, state.end);
+        searchStep(c, INT_MIN, state);
+    }
+    out.messages = messages.str();
+    log = &std::cout;
+    deferred = nullptr;
+    finishedBelow = nullptr;
+}
+
+bool HashCorrelationFinder3::mergeRange(const RangeOutput& out, RunState& state) {
+    size_t store = 0, wait = 0;
+    for (const RangeOutput::Column& column : out.columns) {
+        resultBins->countHeld(column.runBytes);
+        for (; store < column.storesEnd; ++store)
+            resultBins->add(out.stores[store].first, out.stores[store].second);
+        if (wait < column.waitingEnd) {
+            const size_t n = column.waitingEnd - wait;
+            takeQueryColumn(column.c, column.b, state.slice, state.seen);
+            storedBelow.assign(n, 0);
+            findStoredBelow(column.c, column.b, state.slice, &out.waiting[wait], n,
+                            column.askedEveryRow, storedBelow.data());
+            for (size_t k = 0; k < n; ++k)
+                if (!storedBelow[k]) resultBins->add(out.waiting[wait + k], column.c);
+            wait = column.waitingEnd;
+        }
+        // Where one thread would cut the pairs here, the threaded search gives up.
+        if (state.streaming && resultBins->heldBytes() > resultMemoryLimit) return false;
+    }
+    return true;
 }
 
 bool HashCorrelationFinder3::takeQueryColumn(int c, int b, std::string& slice,
@@ -681,8 +997,8 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
     std::sort(queue.begin(), queue.end());  // smallest set first
     if (queue.empty()) {
         if (verbose > 1 && !repeatPass)
-            std::cout << "# Ignored column: " << c + 1 << " " << slice
-                      << " Strange, no hash sets found." << std::endl;
+            *log << "# Ignored column: " << c + 1 << " " << slice
+                 << " Strange, no hash sets found." << std::endl;
         return;
     }
     int lo = 0, hi = INT_MAX;  // the admissible column ids
@@ -696,9 +1012,9 @@ void HashCorrelationFinder3::searchColumn(const std::string& slice, const Layout
         const SortedCompressedSequence2& set = tables->getSlotSet(static_cast<int>(queue[0].third));
         if (set.size() > searchColumnMax) {
             if (verbose > 1 && !repeatPass)
-                std::cout << "# Ignored column: " << c + 1 << " " << slice
-                          << " Too many possible columns to be searched in only one set ( "
-                          << set.size() << " )" << std::endl;
+                *log << "# Ignored column: " << c + 1 << " " << slice
+                     << " Too many possible columns to be searched in only one set ( "
+                     << set.size() << " )" << std::endl;
             return;
         }
         copySetRange(set, std::max(lo, testLow), std::min(hi, testHigh), candidates);
@@ -1057,8 +1373,8 @@ void HashCorrelationFinder3::keepCandidatesShowing(
 void HashCorrelationFinder3::writeTooMany(int c, const std::string& slice, size_t n) {
     if (repeatPass) return;  // reported and counted in the first pass
     if (verbose > 1)
-        std::cout << "# Ignored column: " << c + 1 << " " << slice
-                  << " Too many possible columns to be searched ( " << n << " )" << std::endl;
+        *log << "# Ignored column: " << c + 1 << " " << slice
+             << " Too many possible columns to be searched ( " << n << " )" << std::endl;
     matchCount += n;
 }
 
@@ -1132,37 +1448,38 @@ bool HashCorrelationFinder3::showsComplement(const char* column, int layout,
 }
 
 void HashCorrelationFinder3::findStoredBelow(int c, int b, const std::string& slice,
-                                             const Vec<int>& partners, size_t below) {
-    storedBelow.assign(below, 0);
+                                             const int* partners, size_t below, bool asked,
+                                             unsigned char* stored) {
+    const Vec<unsigned char>& fullFound = *fullSearched;
     lookups.clear();
     // foundInFull is kept only where the tables hold c, so that the partner's search met it.
-    const bool exact = !foundInFull.empty() && tables->indexesColumn(c);
+    const bool exact = !fullFound.empty() && tables->indexesColumn(c);
     // Where c's search asked for a letter in every row and the tables map letters one to one,
     // each partner shows c's complement in each of c's assemblies: one in a layout of as many
     // rows as c's holds no other assembly, and needs no reading.
-    const bool unread = exact && exactLetterMap && askedEveryRow && isExactColumn(c, b);
+    const bool unread = exact && exactLetterMap && asked && isExactColumn(c, b);
     const size_t rows = columns.rowsOf(b);
     KnownRows known;
     int block = 0, fetchBlock = 0;
     // The partners' columns lie anywhere in the alignment: each is fetched a few ahead.
     const size_t ahead = 8;
     auto fetch = [&](size_t k) {
-        if (exact && !unread && k < below && foundInFull[partners[k]])
+        if (exact && !unread && k < below && fullFound[partners[k]])
             __builtin_prefetch(columns.columnAt(partners[k], fetchBlock));
     };
     for (size_t k = 0; k < ahead; ++k) fetch(k);
     for (size_t k = 0; k < below; ++k) {
         const int p = partners[k];
         fetch(k + ahead);
-        if (unread && foundInFull[p]) {
+        if (unread && fullFound[p]) {
             if (columns.colEnd(block) <= p) block = columns.blockFrom(block, p);
-            storedBelow[k] = columns.rowsOf(block) == rows;
-        } else if (exact && foundInFull[p]) {
+            stored[k] = columns.rowsOf(block) == rows;
+        } else if (exact && fullFound[p]) {
             const char* column = columns.columnAt(p, block);  // moves block on: read it after
             if (showsComplement(column, columns.layoutOf(block), slice, columns.layoutOf(b), known))
-                storedBelow[k] = 1;
+                stored[k] = 1;
         }
-        if (!storedBelow[k]) lookups.push_back(k);
+        if (!stored[k]) lookups.push_back(k);
     }
     // The others look c up in their own packed runs, one random bin each: their bins and then
     // the heads of their runs are loaded a few lookups ahead.
@@ -1173,7 +1490,7 @@ void HashCorrelationFinder3::findStoredBelow(int c, int b, const std::string& sl
         if (j + 8 < n) resultBins->prefetchBin(partners[lookups[j + 8]]);
         if (j + 4 < n) resultBins->prefetchRun(partners[lookups[j + 4]]);
         const int p = partners[lookups[j]];
-        storedBelow[lookups[j]] = resultBins->inRun(p, c) ? 1 : 0;
+        stored[lookups[j]] = resultBins->inRun(p, c) ? 1 : 0;
     }
 }
 
@@ -1182,7 +1499,10 @@ void HashCorrelationFinder3::storePair(int x, int y) {
     const int lo = std::min(x, y), hi = std::max(x, y);
     ERROR_IF(lo < 0 || static_cast<size_t>(lo) >= resultBins->size(),
              "Internal error: no result bin for column " << lo + 1);
-    resultBins->add(lo, hi);
+    if (deferred)  // the bin may be another thread's, and its order is that of the merge
+        deferred->stores.emplace_back(lo, hi);
+    else
+        resultBins->add(lo, hi);
 }
 
 void HashCorrelationFinder3::storeClusters(
@@ -1799,6 +2119,54 @@ double HashCorrelationFinder3::computeForwardLogPValue(const Stem& stem) const {
     return computeLogPValueAlong(stem, 1);
 }
 
+Vec<double> HashCorrelationFinder3::computeLogPValues(const Vec<Stem>& stems, bool forward) const {
+    Vec<double> logPValues(stems.size(), 0.0);
+    auto logPValue = [forward](const HashCorrelationFinder3& finder, const Stem& stem) {
+        return forward ? finder.computeForwardLogPValue(stem) : finder.computeLogPValue(stem);
+    };
+    ProgressBar progress("P values", "stems", stems.size());
+    // Above verbosity 2 a column's search writes its messages from deep inside.
+    const int threads = verbose <= 2 ? threadCount : 1;
+    if (threads <= 1 || stems.size() < 2) {
+        for (size_t i = 0; i < stems.size(); ++i) {
+            progress.update(i);
+            logPValues[i] = logPValue(*this, stems[i]);
+        }
+        progress.finish();
+        return logPValues;
+    }
+    // Ranges of stems, each P value written by index; a range's messages are written in order.
+    const size_t length = std::max<size_t>(16, stems.size() / (64 * static_cast<size_t>(threads)));
+    const size_t count = (stems.size() + length - 1) / length;
+    std::vector<std::unique_ptr<HashCorrelationFinder3> > workers;
+    Vec<HashCorrelationFinder3*> idle;
+    for (int t = 0; t < threads; ++t) {
+        workers.push_back(makeWorker());
+        idle.push_back(workers.back().get());
+    }
+    WorkerPool<HashCorrelationFinder3> pool(idle);
+    const std::streamsize precision = std::cout.precision();  // a stem's figures are written so
+    orderedParallel<std::string>(
+        count, threads, static_cast<size_t>(8 * threads),
+        [&](size_t i) {
+            std::ostringstream messages;
+            messages.precision(precision);
+            HashCorrelationFinder3* worker = pool.take();
+            worker->log = &messages;
+            for (size_t k = i * length; k < std::min(stems.size(), (i + 1) * length); ++k)
+                logPValues[k] = logPValue(*worker, stems[k]);
+            worker->log = &std::cout;
+            pool.give(worker);
+            return messages.str();
+        },
+        [&](size_t i, std::string& messages) {
+            std::cout << messages;
+            progress.update(std::min(stems.size(), (i + 1) * length));
+        });
+    progress.finish();
+    return logPValues;
+}
+
 HashCorrelationFinder3::PValueSettings HashCorrelationFinder3::searchSettings() const {
     return {static_cast<double>(basepairTypeMin),
             static_cast<double>(nonGapMin),
@@ -1899,6 +2267,7 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
         // one row, the slice is the one run() searched, only in name order, and the partners
         // found do not depend on the order of the rows: run()'s count is this one. The layouts
         // tell, through their cached common rows, without building the slices.
+        const Vec<int>& searchCounts = *partnerCounts;
         if (remember && static_cast<size_t>(column) < searchCounts.size() &&
             searchCounts[column] >= 0 && searchCountSettings == pValueCountSettings) {
             const int ownLayout = columns.layoutOf(block);
@@ -1938,10 +2307,10 @@ bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, 
     rest.setStart(i);
     rest.setStop(j);
     rest.setLength(stem.getLength() - k);
-    std::cout << (countI == 0 ? "# Strange error in slice-1 of p-value computation: "
-                              : "# Strange error in slice-2 of p-value computation: ")
-              << rest << " " << s1 << " " << s2 << " " << names.size() << "   ";
-    for (const std::string& name : names) std::cout << name << " ";
-    std::cout << std::endl << " : " << 0 << std::endl;
+    *log << (countI == 0 ? "# Strange error in slice-1 of p-value computation: "
+                         : "# Strange error in slice-2 of p-value computation: ")
+         << rest << " " << s1 << " " << s2 << " " << names.size() << "   ";
+    for (const std::string& name : names) *log << name << " ";
+    *log << std::endl << " : " << 0 << std::endl;
     return false;
 }

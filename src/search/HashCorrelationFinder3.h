@@ -1,9 +1,10 @@
 // src/search/HashCorrelationFinder3.h
 #pragma once
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cstdint>
-#include <iosfwd>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,6 +105,12 @@ public:
     virtual void setExactResultsFilter(bool exact);
     // Whether run() keeps the partner count of every column it searches, for the P values.
     virtual void setKeepSearchCounts(bool keep);
+    // The threads that run() and computeLogPValues work on (1 by default); the results, counts
+    // and messages are those of one thread. run() stays on one thread with the cluster filter
+    // on or above verbosity 2, and starts again on one thread where the pairs outgrow the
+    // memory limit (see setResultMemoryLimit); the P values stay on one above verbosity 2.
+    void setThreadCount(int n);
+    Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const override;
     // Frees what the searches of repeated column patterns keep (up to the limit below): run()
     // does at its end, the P values keep theirs until this is called.
     void releasePatternCaches();
@@ -155,6 +162,41 @@ public:
 private:
     struct KeptPairs;  // filtered pairs, in the order the filter releases them
     struct WorkingFilter;  // the results' filter in use and its state
+    struct RunState;
+    struct RangeOutput;
+
+    // The settings of other, without its results, counts and cluster filter.
+    void copySettings(const HashCorrelationFinder3& other);
+    // ---- run() in steps ----
+    void startRun(RunState& state);
+    void clearRunCounts();
+    // The search on this thread, in as many passes as the memory limit needs; the messages of
+    // the columns below quietBelow are not written (a threaded search wrote them).
+    void runPasses(RunState& state, int quietBelow, WorkingFilter& filter, KeptPairs& kept,
+                   unsigned long& keptCount);
+    // The line every outIntervall columns of a search of begin, ..., end - 1.
+    void writeProgress(int c, int begin, int end);
+    // Searches column c and stores its pairs; pairs with both columns below countedBelow were
+    // counted by an earlier pass.
+    void searchStep(int c, int countedBelow, RunState& state);
+    // storedBelow for the first below partners (see findStoredBelow); a worker marks those
+    // whose runs are not final WAITING and returns where they lie in partners.
+    std::pair<size_t, size_t> markStoredBelow(int c, int b, const std::string& slice,
+                                              const Vec<int>& partners, size_t below);
+    bool isThreadable(const RunState& state) const;
+    // A finder of the same settings that shares the store's columns, the tables, the bins and
+    // the per-column marks and counts: one per thread.
+    std::unique_ptr<HashCorrelationFinder3> makeWorker() const;
+    // The search on threadCount threads over ranges of columns. INT_MIN where it finished;
+    // else it gave up where one thread would cut the pairs for memory, left the bins and counts
+    // as they were before and returns the column below which it wrote the messages.
+    int runThreaded(RunState& state);
+    // A worker's search of columns first, ..., last - 1; ready: the columns below it lie in
+    // finished ranges.
+    void searchRange(int first, int last, RunState& state, const std::atomic<int>& ready,
+                     RangeOutput& out);
+    // Applies a range's output to the bins; false where the pairs outgrow the memory limit.
+    bool mergeRange(const RangeOutput& out, RunState& state);
 
     typedef ColumnStore::Layout Layout;
     typedef ColumnStore::RowPairs RowPairs;
@@ -199,9 +241,10 @@ private:
     bool showsComplement(const char* column, int layout, const std::string& slice,
                          int sliceLayout, KnownRows& known) const;
     // For each of the first below partners of query column c (block b, slice its complemented
-    // letters), whether c is in that partner's packed run already: storedBelow[k].
-    void findStoredBelow(int c, int b, const std::string& slice, const Vec<int>& partners,
-                         size_t below);
+    // letters, asked: its search asked every row), whether c is in that partner's packed run
+    // already: stored[k].
+    void findStoredBelow(int c, int b, const std::string& slice, const int* partners,
+                         size_t below, bool asked, unsigned char* stored);
     void storeClusters(const SingleLinkage2DProgressiveFilter::ClusterList& clusters);
     SingleLinkage2DProgressiveFilter makeWorkingFilter() const;
     SingleLinkage2DExactFilter makeExactFilter() const;
@@ -265,9 +308,23 @@ private:
     // search asked for c's letters in every row it read, and the pair test, the neighbour
     // tests, the distance, the column split and the pass bounds treat (p, c) as (c, p). So c
     // is in p's run and is not looked up there.
-    std::vector<bool> foundInFull;
+    // One byte per column, written by the thread that searches it.
+    Vec<unsigned char> foundInFull;
     std::array<bool, 256> exactLetters{};  // A, C, G, T where the tables index them
     Vec<unsigned char> storedBelow;
+    enum { WAITING = 2 };  // in storedBelow: left to the merge
+    int threadCount = 1;
+    // Where the search's messages up to verbosity 2 go: a worker's range buffers them.
+    std::ostream* log = &std::cout;
+    // A worker's: the output of its range (null: the bins are written at once), the range's
+    // first column, the columns below which all ranges are finished, and its RunState.
+    RangeOutput* deferred = nullptr;
+    int rangeBegin = 0;
+    const std::atomic<int>* finishedBelow = nullptr;
+    size_t stateIndex = 0;
+    // foundInFull and searchCounts: the finder's own, or for a worker its owner's.
+    Vec<unsigned char>* fullSearched = &foundInFull;
+    Vec<int>* partnerCounts = &searchCounts;
     Vec<size_t> lookups;  // the partners whose runs are read
     bool exactLetterMap = false;  // the tables index A, C, G, T each under its own letter only
     // The last complete search of run() asked for a letter in every row of its column: each of

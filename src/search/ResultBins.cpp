@@ -100,14 +100,17 @@ void ResultBins::add(int lo, int hi) {
 }
 
 void ResultBins::setRun(int lo, const int* ids, size_t n) {
+    held += setRunUncounted(lo, ids, n);
+}
+
+size_t ResultBins::setRunUncounted(int lo, const int* ids, size_t n) {
     Bin& bin = bins[static_cast<size_t>(lo)];
     ERROR_IF(bin.run || !bin.plain.empty(), "Internal error: result bin " << lo + 1
                                                 << " is not empty.");
     bin.created = true;
-    if (n > 0) {
-        bin.run = pack(ids, n);
-        held += packedBytes(bin.run.get()) + CHUNK_HEADER;
-    }
+    if (n == 0) return 0;
+    bin.run = pack(ids, n);
+    return packedBytes(bin.run.get()) + CHUNK_HEADER;
 }
 
 std::unique_ptr<uint8_t[]> ResultBins::pack(const int* ids, size_t n) {

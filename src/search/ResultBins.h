@@ -33,6 +33,10 @@ public:
     void add(int lo, int hi);
     // Stores n ascending ids as the first entries of bin lo, which must be empty; creates it.
     void setRun(int lo, const int* ids, size_t n);
+    // As setRun, for threads that fill distinct bins at once: the bytes the run takes are
+    // returned instead of added to heldBytes(), which countHeld does later on one thread.
+    size_t setRunUncounted(int lo, const int* ids, size_t n);
+    void countHeld(size_t bytes) { held += bytes; }
     // Whether hi is among the entries setRun stored in bin lo.
     bool inRun(int lo, int hi) const;
     bool contains(int lo, int hi) const;

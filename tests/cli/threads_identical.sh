@@ -49,6 +49,10 @@ same_for_all_thread_counts() {
 same_for_all_thread_counts two_stems "$fixtures/two_stems.maf" -a hg18 -s 3
 same_for_all_thread_counts planted "$fixtures/planted_helices.maf" -a hg18 -s 6 -p
 same_for_all_thread_counts opposite_fixture "$fixtures/two_stems.maf" -a hg18 -s 3 --opposite
+# Pairs that outgrow a memory limit of 100 bytes: further passes, the threaded search starting
+# again on one thread.
+QUILVEN_RESULT_MEMORY=100 same_for_all_thread_counts planted_passes \
+    "$fixtures/planted_helices.maf" -a hg18 -s 6 -p
 same_for_all_thread_counts second_fixture "$fixtures/first_chr1.maf" -a hg18 -s 3 \
     -e "$fixtures/second_chr2.maf"
 
@@ -64,6 +68,8 @@ if [ -n "$data" ] && [ -d "$data" ] && [ "$quick" -eq 0 ]; then
     same_for_all_thread_counts phast_second "$phast" -a hg17 -s 3 --block-max 80 \
         -e "$phast" --block-min2 81 --block-max2 160
     same_for_all_thread_counts phast_bed "$phast" -a hg17 -s 3 --block-max 300 -b "$work/filter.bed"
+    QUILVEN_RESULT_MEMORY=200000 same_for_all_thread_counts phast_passes "$phast" -a hg17 -s 3 \
+        --block-max 120 -p
 fi
 if [ -z "$data" ] || [ ! -d "$data" ]; then
     echo "the real alignments are absent: only the small fixtures were run"

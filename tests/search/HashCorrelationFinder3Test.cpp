@@ -12,6 +12,7 @@
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
 #include "index/MAFSearchTables3.h"
+#include "stems/Stem.h"
 
 namespace {
 
@@ -514,6 +515,80 @@ TEST(HashCorrelationFinder3, ResultsAndCountsDoNotDependOnTheMemoryLimit) {
         }
         // Above verbosity 2 a column writes lines for each test: one pass, whatever the limit.
         EXPECT_EQ(search(split, 1, 3).passes, 1u);
+    }
+}
+
+// On N threads the search leaves the bins, results, counts and messages of one thread, with and
+// without a split, and where the pairs outgrow the memory limit (the threaded search then starts
+// again on one thread); the P values on N threads are those of one, messages included.
+TEST(HashCorrelationFinder3, ThreadsGiveWhatOneThreadGives) {
+    const SyntheticAlignment synthetic = smallSyntheticAlignment(11, 8, 3000, 6, 6);
+    std::set<std::string> names;
+    const std::vector<TestRows> rows = syntheticRows(synthetic, names);
+    struct Outcome {
+        ResultBins bins;
+        std::vector<std::pair<int, int> > pairs;
+        unsigned long matches, allMatches;
+        std::map<std::string, unsigned long> hashCounts;
+        std::string out;
+        Vec<double> logPValues;
+    };
+    auto search = [&](int threads, int split, size_t limit) {
+        Search s;
+        buildTestAlignmentFromRows(s.maf, rows, "hg38");
+        s.init(names, 1, "hg38");
+        s.finder->setSearchColumnSplit(split);
+        s.finder->setSearchColumnMax(4);  // some columns have too many candidates
+        s.finder->setKeepSearchCounts(true);
+        s.finder->setReleaseBinsWithResults(limit > 0);
+        s.finder->setResultMemoryLimit(limit);
+        s.finder->setOutIntervall(500);
+        s.finder->setThreadCount(threads);
+        const unsigned long before = HashCorrelationFinder3::matchPairCount;
+        Outcome o;
+        o.out = s.runCaptured(2);
+        o.bins = s.bins;
+        o.matches = s.finder->getMatchCount();
+        o.allMatches = HashCorrelationFinder3::matchPairCount - before;
+        o.hashCounts = s.finder->getHashMatchCounts();
+        testing::internal::CaptureStdout();
+        Vec<Stem> stems;
+        for (const Correlation& c : s.finder->getResults()) {
+            o.pairs.push_back(std::make_pair(c.getStart(), c.getStop()));
+            if (stems.size() < 300)
+                stems.push_back(Stem(c.getStart(), c.getStop(), 1 + c.getStart() % 3));
+        }
+        // At verbosity 2 each column is searched again, with its messages; at 1 the counts are
+        // kept, and those of the search taken where they hold.
+        for (int verbose : {2, 1}) {
+            s.finder->setVerbose(verbose);
+            for (bool forward : {false, true}) {
+                const Vec<double> values = s.finder->computeLogPValues(stems, forward);
+                o.logPValues.insert(o.logPValues.end(), values.begin(), values.end());
+            }
+        }
+        o.out += testing::internal::GetCapturedStdout();
+        return o;
+    };
+    for (int split : {0, 1700}) {
+        for (size_t limit : {size_t(0), size_t(600)}) {
+            const Outcome one = search(1, split, limit);
+            ASSERT_GT(one.pairs.size(), 10u);
+            EXPECT_NE(one.out.find("Too many possible columns"), std::string::npos);
+            EXPECT_EQ(one.out.find("left to a further pass") != std::string::npos, limit > 0);
+            for (int threads : {2, 3, 8}) {
+                const Outcome many = search(threads, split, limit);
+                const std::string at = std::to_string(threads) + " threads, split " +
+                                       std::to_string(split) + ", limit " + std::to_string(limit);
+                EXPECT_TRUE(many.bins == one.bins) << at;
+                EXPECT_EQ(many.pairs, one.pairs) << at;
+                EXPECT_EQ(many.matches, one.matches) << at;
+                EXPECT_EQ(many.allMatches, one.allMatches) << at;
+                EXPECT_EQ(many.hashCounts, one.hashCounts) << at;
+                EXPECT_EQ(many.out, one.out) << at;
+                EXPECT_EQ(many.logPValues, one.logPValues) << at;
+            }
+        }
     }
 }
 
