@@ -1535,7 +1535,7 @@ void HashCorrelationFinder3::flushResults(WorkingFilter& filter, KeptPairs& kept
     if (filter.isExact)
         kept.add(filter.exact.flushAll());
     else
-        kept.add(filter.progressive.flushAll());
+        kept.add(filter.progressive.flushAllPairs());
 }
 
 SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() const {
@@ -1546,6 +1546,21 @@ SingleLinkage2DProgressiveFilter HashCorrelationFinder3::makeWorkingFilter() con
     filter.setActive(true);
     return filter;
 }
+
+namespace {
+
+// The pairs a results' filter lets through as it moves to x, in one list for either filter.
+const SingleLinkage2DExactFilter::Pairs& releasedOnMove(SingleLinkage2DExactFilter& filter,
+                                                       int x) {
+    return filter.movePc(x);
+}
+
+const SingleLinkage2DProgressiveFilter::Pairs& releasedOnMove(
+    SingleLinkage2DProgressiveFilter& filter, int x) {
+    return filter.movePcPairs(x);
+}
+
+}  // namespace
 
 template <class Filter>
 void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, KeptPairs& kept,
@@ -1585,7 +1600,7 @@ void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, 
                             (stemLengthMin == 2 && !isCorrelationIsolated2(col, p));
                 if (!keep) continue;
             }
-            if (filter.getPc() != col) kept.add(filter.movePc(col));
+            if (filter.getPc() != col) kept.add(releasedOnMove(filter, col));
             filter.add(p);
             ++count;
         }

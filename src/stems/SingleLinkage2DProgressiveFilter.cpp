@@ -491,10 +491,39 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
     return result;
 }
 
+const SingleLinkage2DProgressiveFilter::Pairs& SingleLinkage2DProgressiveFilter::movePcPairs(
+    int x) {
+    released.clear();
+    const long g = static_cast<long>(x) - pc;
+    if (g > 0) expire(g, released, nullptr);
+    pc = x;
+    return released;
+}
+
+const SingleLinkage2DProgressiveFilter::Pairs& SingleLinkage2DProgressiveFilter::flushAllPairs() {
+    released.clear();
+    flushing = true;
+    expire(static_cast<long>(slots.size()) + 1, released, nullptr);
+    flushing = false;
+    return released;
+}
+
 SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::expire(long g) {
-    ClusterList result;
+    released.clear();
+    releasedEnds.clear();
+    expire(g, released, &releasedEnds);
+    ClusterList result(releasedEnds.size());
+    size_t from = 0;
+    for (size_t k = 0; k < releasedEnds.size(); ++k) {
+        result[k].assign(released.begin() + from, released.begin() + releasedEnds[k]);
+        from = releasedEnds[k];
+    }
+    return result;
+}
+
+void SingleLinkage2DProgressiveFilter::expire(long g, Pairs& out, Vec<size_t>* ends) {
     const long n = static_cast<long>(slots.size());
-    if (n == 0) return result;  // no pair taken yet
+    if (n == 0) return;  // no pair taken yet
     const long firstExpiring = g < n ? n - g : 0;
     const bool emitFailing = flushing || (delay > 0 && static_cast<long>(pc) - delayOrigin < delay);
     bool epochWrapped = false;
@@ -510,9 +539,8 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
                 const int* ys = ysOf(record);
                 const size_t count = record[0];
                 if (passes(xs, ys, count) || emitFailing) {
-                    Vec<std::pair<int, int> > pairs(count);
-                    for (size_t k = 0; k < count; ++k) pairs[k] = std::make_pair(xs[k], ys[k]);
-                    result.push_back(std::move(pairs));
+                    for (size_t k = 0; k < count; ++k) out.emplace_back(xs[k], ys[k]);
+                    if (ends) ends->push_back(out.size());
                 } else {
                     discardCount += count;
                 }
@@ -543,10 +571,7 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
     // Turning the offset rotates the slots towards the front without moving any of them; after
     // n steps or more every slot is empty and any offset will do.
     if (g < n) offset = (offset + g) % n;
-    return result;
 }
-
-int SingleLinkage2DProgressiveFilter::getPc() const { return pc; }
 
 void SingleLinkage2DProgressiveFilter::setPc(int value) { pc = value; }
 

@@ -6,10 +6,12 @@
 
 // On-line single-linkage clustering of pairs (x, y) streamed in non-decreasing x; lets through
 // the clusters that look like helices (enough pairs, two of them on one diagonal) and forgets
-// clusters that have not grown for cutoff steps of x, so memory stays bounded.
-class SingleLinkage2DProgressiveFilter {
+// clusters that have not grown for cutoff steps of x, so memory stays bounded. Final, so that
+// the calls of a caller who holds the filter itself are direct and the short ones inlined.
+class SingleLinkage2DProgressiveFilter final {
 public:
     typedef Vec<Vec<std::pair<int, int> > > ClusterList;
+    typedef Vec<std::pair<int, int> > Pairs;
 
     // cutoff: the y distance within which a pair joins a cluster, and the x distance after which
     // an untouched cluster expires, one slot per step of x. The slots are made when the first
@@ -60,8 +62,13 @@ public:
                                   mask]);
     }
     virtual ClusterList movePc(int x);
+    // movePc and flushAll with the pairs of the clusters let through one cluster after
+    // another in one list, kept by the filter and valid until its next move or flush: a
+    // caller who keeps only the pairs then needs no allocation per cluster.
+    const Pairs& movePcPairs(int x);
+    const Pairs& flushAllPairs();
 
-    virtual int getPc() const;
+    virtual int getPc() const { return pc; }
     virtual void setPc(int value);
     virtual void setDiscardCount(unsigned long value);
     virtual bool isReverseMode() const;
@@ -123,7 +130,9 @@ private:
     void compactSlot(int slot);
     int positionOf(int slot) const;
     size_t slotCount() const;
-    // What movePc(pc + g) lets go of, g > 0, pc left as it is.
+    // What movePc(pc + g) lets go of, g > 0, pc left as it is: the pairs to out, and where each
+    // cluster ends in them to ends, if given.
+    void expire(long g, Pairs& out, Vec<size_t>* ends);
     ClusterList expire(long g);
 
     bool active;
@@ -148,6 +157,8 @@ private:
     Vec<Vec<Entry> > overflows;
     Vec<int> freeOverflows;
     Vec<long> diagonals;  // scratch of the diagonal test for large clusters
+    Pairs released;       // what movePcPairs and flushAllPairs hand over
+    Vec<size_t> releasedEnds;
     int bucketShift;      // a bucket holds 2^bucketShift consecutive y values
     long spanMax;
     int cutoff;

@@ -269,6 +269,18 @@ Pairs joined(const SingleLinkage2DProgressiveFilter::ClusterList& clusters) {
     return out;
 }
 
+// The pairs without the cluster ends, as movePcPairs and flushAllPairs hand them over.
+Pairs withoutEnds(const Pairs& pairs) {
+    Pairs out;
+    for (const std::pair<int, int>& pair : pairs)
+        if (pair.first != -1 || pair.second != -1) out.push_back(pair);
+    return out;
+}
+
+Pairs asPairs(const SingleLinkage2DProgressiveFilter::Pairs& pairs) {
+    return Pairs(pairs.begin(), pairs.end());
+}
+
 // A stream of pairs in non-decreasing x: the x keeps its value with sameXPerMille, else steps
 // by 1 or by up to stepMax (0: twice the cutoff and one, past the slot count); nextY draws
 // each y.
@@ -284,7 +296,8 @@ struct Stream {
 };
 
 // Feeds the stream to the filter and to the plain model and compares everything they give
-// out; halfway, a copy of the filter takes the rest of the stream too and must follow.
+// out; halfway, a copy of the filter takes the rest of the stream too and must follow. A third
+// filter is moved and flushed through the calls that hand over one list of pairs.
 void expectSameAsPlain(const Stream& stream, unsigned seed, const std::string& what) {
     SCOPED_TRACE(what + ", seed " + std::to_string(seed));
     std::mt19937 random(seed);
@@ -292,6 +305,7 @@ void expectSameAsPlain(const Stream& stream, unsigned seed, const std::string& w
     filter.setSizeMin(stream.sizeMin);
     filter.setDelay(stream.delay);
     filter.setReverseMode(stream.reverse);
+    SingleLinkage2DProgressiveFilter flat(filter);
     PlainFilter plain(stream.cutoff, stream.sizeMin, stream.delay, stream.reverse);
     std::unique_ptr<SingleLinkage2DProgressiveFilter> copy;
     unsigned long discarded = 0;
@@ -307,6 +321,7 @@ void expectSameAsPlain(const Stream& stream, unsigned seed, const std::string& w
         if (next != x) {
             const Pairs expected = plain.movePc(next, false, discarded);
             ASSERT_EQ(joined(filter.movePc(next)), expected) << "step " << step;
+            ASSERT_EQ(asPairs(flat.movePcPairs(next)), withoutEnds(expected)) << "step " << step;
             if (copy) {
                 ASSERT_EQ(joined(copy->movePc(next)), expected) << "copy, step " << step;
             }
@@ -314,6 +329,7 @@ void expectSameAsPlain(const Stream& stream, unsigned seed, const std::string& w
         }
         y = stream.nextY(random, y);
         filter.add(static_cast<int>(y));
+        flat.add(static_cast<int>(y));
         if (copy) copy->add(static_cast<int>(y));
         plain.add(static_cast<int>(y));
         ASSERT_EQ(filter.getDiscardCount(), discarded) << "step " << step;
@@ -323,6 +339,8 @@ void expectSameAsPlain(const Stream& stream, unsigned seed, const std::string& w
     const Pairs rest = plain.movePc(x + stream.cutoff + 1, true, discarded);
     EXPECT_EQ(joined(filter.flushAll()), rest);
     EXPECT_EQ(joined(copy->flushAll()), rest);
+    EXPECT_EQ(asPairs(flat.flushAllPairs()), withoutEnds(rest));
+    EXPECT_EQ(flat.getDiscardCount(), filter.getDiscardCount());
     EXPECT_EQ(filter.getElementCount(), 0u);
     EXPECT_EQ(filter.getClusterCount(), 0u);
 }
