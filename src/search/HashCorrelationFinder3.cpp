@@ -1628,6 +1628,9 @@ ColumnPairs HashCorrelationFinder3::getResultPairs() {
     ColumnPairs result;
     unsigned long count = 0;
     if (streamedResults) {  // run() has read the bins already
+        // The search's caches and filter are gone, but their pages stay with the process until
+        // handed back: the list of pairs would come on top of them.
+        releaseFreeMemory();
         result = streamedResults->take();
         streamedResults.reset();
         count = streamedCount;

@@ -133,3 +133,94 @@ TEST(ResultBins, HeldBytesFollowStoringSortingAndReleasing) {
     bins.assign(20, true);
     EXPECT_EQ(bins.heldBytes(), 0u);
 }
+
+// Runs and plain pairs mixed over many bins as the search stores them (runs by ascending
+// column, plain pairs into lower bins in any order, ids from 0 to INT_MAX), held against a plain
+// list per bin: every reader agrees, through copies, sorting, releases in order and the reuse of
+// the freed arena pieces and chunks; one run is longer than an arena piece.
+TEST(ResultBins, ArenaRunsAndPlainPairsMatchPlainLists) {
+    const size_t columns = 300;
+    std::mt19937 rng(5);
+    ResultBins bins(columns, false);
+    std::vector<Vec<int> > model(columns);
+    for (size_t c = 0; c < columns; ++c) {
+        const size_t n = c == 7 ? 700000 : rng() % 3 == 0 ? 0 : rng() % 200;
+        Vec<int> run;
+        long v = static_cast<long>(c) + 1;
+        for (size_t k = 0; k < n && v < 2147483647L; ++k) {
+            run.push_back(static_cast<int>(v));
+            v += c == 7 ? 200 : rng() % 3 == 0 ? 0 : rng() % 70000;  // repeats, 1 to 3 bytes
+        }
+        if (c == 299) run.push_back(2147483647);
+        if (rng() % 4 != 0) {
+            bins.setRun(static_cast<int>(c), run.data(), run.size());
+            model[c] = run;
+        }
+        for (int k = rng() % 40; k > 0; --k) {  // plain pairs into lower bins, as found from c
+            const int lo = static_cast<int>(rng() % (c + 1));
+            const int hi = rng() % 8 == 0 ? static_cast<int>(rng() % 2147483647u)
+                                          : lo + static_cast<int>(rng() % 100000);
+            bins.add(lo, hi);
+            model[static_cast<size_t>(lo)].push_back(hi);
+        }
+    }
+    auto check = [&](const ResultBins& b, const char* when,
+                     const std::vector<Vec<int> >& model) {
+        size_t sum = 0;
+        Vec<int> out;
+        for (size_t i = 0; i < columns; ++i) {
+            sum += b.heldBytes(i);
+            b.partners(i, out);
+            ASSERT_EQ(out, model[i]) << when << " bin " << i;
+            EXPECT_EQ(b.count(i), model[i].size()) << when << " bin " << i;
+            b.sortedPartners(i, out);
+            Vec<int> sorted = model[i];
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(out, sorted) << when << " bin " << i;
+            for (size_t k = 0; k < model[i].size() && k < 50; ++k)
+                EXPECT_TRUE(b.contains(static_cast<int>(i), model[i][k])) << when << " bin " << i;
+            EXPECT_FALSE(b.contains(static_cast<int>(i), -1));
+        }
+        EXPECT_EQ(b.heldBytes(), sum) << when;
+    };
+    check(bins, "stored", model);
+    ResultBins copy(bins);
+    EXPECT_TRUE(copy == bins);
+    EXPECT_EQ(copy.heldBytes(), bins.heldBytes());
+    check(copy, "copied", model);
+    const std::vector<Vec<int> > copied = model;
+
+    // Sorted, and then a further pair: the bin's entries so far ascend, the new one follows.
+    for (size_t i = 0; i < columns; i += 2) {
+        bins.sortBin(i);
+        std::sort(model[i].begin(), model[i].end());
+    }
+    check(bins, "sorted", model);
+    EXPECT_FALSE(copy == bins);
+    for (size_t i = 0; i < columns; i += 10) {
+        bins.add(static_cast<int>(i), 5);
+        model[i].push_back(5);
+    }
+    check(bins, "added after sorting", model);
+
+    // Released in order as the results' filter does; then the freed room takes new entries.
+    const size_t before = bins.heldBytes();
+    size_t freed = 0;
+    for (size_t i = 0; i < columns / 2; ++i) {
+        freed += bins.release(i);
+        model[i].clear();
+        EXPECT_FALSE(bins.has(i));
+    }
+    EXPECT_EQ(bins.heldBytes(), before - freed);
+    check(bins, "half released", model);
+    for (size_t i = 0; i < columns / 2; ++i) {
+        const int run[] = {static_cast<int>(i) + 3, static_cast<int>(i) + 900};
+        bins.setRun(static_cast<int>(i), run, 2);
+        bins.add(static_cast<int>(i), 1);
+        model[i] = Vec<int>{run[0], run[1], 1};
+    }
+    check(bins, "refilled", model);
+    for (size_t i = 0; i < columns; ++i) bins.release(i);
+    EXPECT_EQ(bins.heldBytes(), 0u);
+    check(copy, "copy untouched", copied);
+}
