@@ -388,6 +388,24 @@ TEST(SingleLinkage2DProgressiveFilter, BehavesLikeThePlainScanOnShapedStreams) {
          }}},
         {"the top of the int range", {12, 2, 0, true, 2000, 600, 0, uniformY(big - 500, 501)}},
         {"the bottom of the int range", {12, 2, 0, false, 2000, 600, 0, uniformY(small, 501)}},
+        // Lone pairs are most clusters: let through in their order among the larger ones when
+        // one pair is enough or the delay lasts, and counted as discarded when it is not.
+        {"lone pairs let through", {8, 1, 0, true, 4000, 300, 0, uniformY(0, 100000)}},
+        {"lone pairs within the delay", {8, 3, 3000, false, 4000, 300, 0, uniformY(0, 100000)}},
+        {"lone pairs discarded", {8, 2, 0, true, 6000, 700, 0, uniformY(0, 1000000)}},
+        // Steps of x up to the cutoff, so that a lone pair takes its second pair in the last
+        // step before it would expire, or expires one step before it would have.
+        {"second pairs at the slot edge", {5, 2, 0, true, 5000, 200, 5,
+                                           [](std::mt19937& random, long lastY) {
+             return random() % 4 == 0 ? static_cast<long>(random() % 50000)
+                                      : lastY + static_cast<long>(random() % 11) - 5;
+         }}},
+        // Clusters many buckets wide next to lone pairs that join them from either side.
+        {"wide clusters among lone pairs", {20, 2, 0, false, 6000, 900, 0,
+                                            [](std::mt19937& random, long lastY) {
+             return random() % 3 == 0 ? static_cast<long>(random() % 20000)
+                                      : (lastY + 17) % 20000;
+         }}},
     };
     for (const Case& c : cases)
         for (unsigned seed = 1; seed <= 3; ++seed) expectSameAsPlain(c.stream, seed, c.what);
