@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# -t 1 against -t 2: threads.sh [QUILVEN]  (default: the build in ../../build-threads2)
+# -t 1 against -t 2: threads.sh [QUILVEN]  (default: the build in ../build)
 #   Runs each workload with -t 1 and -t 2 alternately (REPEAT times each, default 1) and prints
 #   per run the wall and CPU seconds, the peak RSS and the "# Compute time" phases; then, per
 #   workload, the ratio of the walls and of the peak RSS of -t 2 to -t 1, and whether both
@@ -8,7 +8,7 @@
 #   DATA=folder of the real alignments (default: ../../shared/data), WORKLOADS="primates chr3".
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-quilven=$(realpath "${1:-$here/../../build-threads2/quilven}")
+quilven=$(realpath "${1:-$here/../build/quilven}")
 data=$(cd "${DATA:-$here/../../shared/data}" && pwd)
 repeat=${REPEAT:-1}
 workloads=${WORKLOADS:-primates chr3}
@@ -28,7 +28,7 @@ run_one() {
     local name=$1 t=$2 k=$3
     local out=$work/$name.$t.$k
     # shellcheck disable=SC2046  # the options are words
-    /usr/bin/time -f "%e %U %S %M" -o "$out.time" "$quilven" $(args_of "$name") -t "$t" \
+    /usr/bin/time -f "%e %U %S %M" -o "$out.time" "$quilven" $(args_of "$name") -t "$t" -v 1 \
         -o "$out.bed" > "$out.log" 2>&1 || { echo "$0: $name -t $t failed" >&2; cat "$out.log" >&2; exit 1; }
     awk '{ printf "%.2f %.2f %d\n", $1, $2 + $3, $4 }' "$out.time" >> "$work/$name.$t.runs"
     printf '%-9s -t %s run %s: wall/cpu/rss_kB %s\n' "$name" "$t" "$k" "$(tail -1 "$work/$name.$t.runs")"

@@ -4,6 +4,7 @@ target_sources(unit_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/MemoryTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OrderedParallelTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/OutputFileTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PhaseClockTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ProgressBarTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/RandomTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StringToolsTest.cpp
