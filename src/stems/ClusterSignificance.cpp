@@ -76,8 +76,12 @@ std::vector<double> ClusterSignificance::computeEValues(const std::vector<int>& 
         const double higher = expectedAtLeast(s + 1);
         const double range = expectedAtLeast(s) - higher;
         const double n = static_cast<double>(last - first);
+        // The k-th of n takes the middle of its n-th of the range, not its top end: the count at
+        // E <= x within the level is then n times the level's share below x rounded, not
+        // rounded down, which lost half a cluster a level where x falls among a few clusters.
         for (size_t k = first; k < last; ++k)
-            evalues[order[k].index] = higher + range * static_cast<double>(k - first + 1) / n;
+            evalues[order[k].index] =
+                higher + range * (static_cast<double>(k - first) + 0.5) / n;
         first = last;
     }
     return evalues;

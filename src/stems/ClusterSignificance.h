@@ -14,8 +14,9 @@
 // PRIOR_RATIO by PRIOR_WEIGHT clusters, so that a run with a handful of clusters gets a tail too.
 // Scores are integers, so clusters of one score share a range of E-values: the E-value of a
 // cluster of score s is interpolated between the expected counts at least s + 1 and at least s
-// by its rank among the clusters of score s (more column pairs first, then a seeded draw), which
-// keeps the number of clusters with E <= x near x for every x on alignments without structure.
+// by its rank among the clusters of score s (more column pairs first, then a seeded draw), the
+// k-th of n at (k - 1/2) / n of the way, which keeps the number of clusters with E <= x near x
+// for every x on alignments without structure.
 class ClusterSignificance {
 public:
     static constexpr int SCORE_MAX = 1000;  // as BED wants

@@ -47,3 +47,22 @@ TEST(ClusterSignificance, TiesFollowColumnPairsThenTheSeed) {
     EXPECT_EQ(null.computeEValues(scores, pairs, 5), first);  // same seed, same E-values
     EXPECT_NE(null.computeEValues(scores, pairs, 6), first);
 }
+
+TEST(ClusterSignificance, ClustersOfOneScoreSplitTheirRangeWithoutBias) {
+    // Ten clusters of score 3 above 100 of score 2: the ten share the E-values between the
+    // expected counts at least 4 and at least 3, and the count at E <= x among them must be the
+    // expected share of ten, rounded. Ranked to the top of their slices, they fall short by up
+    // to one cluster, which at E <= 1 is the whole target.
+    std::vector<int> scores(100, 2);
+    scores.insert(scores.end(), 10, 3);
+    const std::vector<long> pairs(scores.size(), 2);
+    const ClusterSignificance null(scores);
+    const std::vector<double> e = null.computeEValues(scores, pairs, 1);
+    const double low = null.expectedAtLeast(4), high = null.expectedAtLeast(3);
+    for (double share : {0.05, 0.27, 0.49, 0.5, 0.73, 0.96}) {
+        const double x = low + share * (high - low);
+        long atMost = 0;
+        for (size_t k = 100; k < e.size(); ++k) atMost += e[k] <= x;
+        EXPECT_NEAR(atMost, share * 10, 0.5) << "share " << share;
+    }
+}
