@@ -927,9 +927,8 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
     survivorsComplete = false;
     searchColumn(slice, columns.layout(layout), c, queue, partners);
     if (collectSurvivors && survivorsComplete && survivorCacheBytes < patternCacheLimit) {
-        survivorCacheBytes += survivors.size() * sizeof(int);
-        pattern->ids.swap(survivors);
-        pattern->ids.shrink_to_fit();
+        pattern->ids.assign(survivors);
+        survivorCacheBytes += pattern->ids.bytes();
         pattern->ready = true;
         pattern->askedEveryRow = askedEveryRow;
     }
@@ -939,7 +938,7 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
 
 void HashCorrelationFinder3::releasePatternCaches() {
     std::unordered_map<std::string, Survivors>().swap(survivorCache);
-    std::unordered_map<std::string, Survivors>().swap(neighborCache);
+    std::unordered_map<std::string, NeighborSurvivors>().swap(neighborCache);
     std::unordered_map<uint64_t, uint32_t>().swap(sideIndex);
     std::unordered_map<uint64_t, uint32_t>().swap(classIndex);
     unkeptNeighbors = NeighborClasses();
@@ -1131,20 +1130,20 @@ void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, Survivors& patt
     neighborKey = survivorKey;
     neighborKey.append(columns.columnIn(b, c - 1), columns.rowsOf(b));
     neighborKey.append(columns.columnIn(b, c + 1), columns.rowsOf(b));
-    Survivors* triple = meetPattern(neighborCache, neighborKey);
+    NeighborSurvivors* triple = meetPattern(neighborCache, neighborKey);
     if (triple && triple->ready) {
         partners.clear();
-        for (int p : triple->ids)
+        triple->ids.forEach([&](size_t, int p) {
             if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
+        });
         return;
     }
     Vec<int> passing;
     const bool keep = triple && triple->seen >= 2;
     testSurvivors(c, pattern, partners, keep ? &passing : nullptr);
     if (!keep || survivorCacheBytes >= patternCacheLimit) return;
-    survivorCacheBytes += passing.size() * sizeof(int);
-    triple->ids.swap(passing);
-    triple->ids.shrink_to_fit();
+    triple->ids.assign(passing);
+    survivorCacheBytes += triple->ids.bytes();
     triple->ready = true;
 }
 
@@ -1167,9 +1166,9 @@ uint32_t HashCorrelationFinder3::sideOf(int x, int b) {
 
 void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out) {
     out.sides.clear();
-    out.classes.clear();
-    out.classOf.clear();
-    out.classOf.reserve(survivors.size());
+    classSides.clear();
+    classOf.clear();
+    classOf.reserve(survivors.size());
     sideIndex.clear();
     classIndex.clear();
     sideViews.clear();
@@ -1188,10 +1187,21 @@ void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, Neighb
             after = sideOf(p + 1, blockAfter);
         }
         const uint64_t key = (static_cast<uint64_t>(before) << 32) | after;
-        const auto entry = classIndex.emplace(key, static_cast<uint32_t>(out.classes.size()));
-        if (entry.second) out.classes.push_back(std::make_pair(before, after));
-        out.classOf.push_back(entry.first->second);
-    }    size_t words = 0;
+        const auto entry = classIndex.emplace(key, static_cast<uint32_t>(classSides.size() / 2));
+        if (entry.second) {
+            classSides.push_back(before);
+            classSides.push_back(after);
+        }
+        classOf.push_back(entry.first->second);
+    }
+    // A survivor at an end of the alignment: the one index past the sides.
+    const uint32_t none = static_cast<uint32_t>(sideViews.size());
+    for (uint32_t& side : classSides)
+        if (side == NO_SIDE) side = none;
+    out.classSides.assign(classSides, none);
+    const size_t classes = classSides.size() / 2;
+    out.classOf.assign(classOf, static_cast<uint32_t>(std::max<size_t>(1, classes) - 1));
+    size_t words = 0;
     for (const ColumnView& side : sideViews) words += (columns.planeBytes(side.layout) + 7) / 8;
     out.planes.assign(words, 0);
     unsigned char* to = reinterpret_cast<unsigned char*>(out.planes.data());
@@ -1208,20 +1218,20 @@ void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, Neighb
 void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& partners,
                                            Vec<int>* passing) {
     partners.clear();
-    const Vec<int>& survivors = pattern.ids;
     const QueryViews query = columns.viewQuery(c, neighborCheck);
     if (!query.hasNeighbors) {
-        for (int p : survivors) {
+        pattern.ids.forEach([&](size_t, int p) {
             if (passing) passing->push_back(p);
             if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
-        }
+        });
         return;
     }
     NeighborClasses* neighbors = &pattern.neighbors;
     if (!pattern.classified) {
         const bool keep = survivorCacheBytes < patternCacheLimit;
         if (!keep) neighbors = &unkeptNeighbors;
-        classifyNeighbors(survivors, *neighbors);
+        survivorIds = pattern.ids.toVector();
+        classifyNeighbors(survivorIds, *neighbors);
         pattern.classified = keep;
         if (keep) survivorCacheBytes += neighbors->bytes();
     }
@@ -1244,30 +1254,35 @@ void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& 
                                          [&](int x) { return (tests(x) & 2) != 0; },
                                          helixFailed);
     }
-    const size_t classes = neighbors->classes.size();
-    classPasses.resize(classes);
-    for (size_t u = 0; u < classes; ++u) {
-        const std::pair<uint32_t, uint32_t> sides = neighbors->classes[u];
-        classPasses[u] = sides.first == NO_SIDE ||
-                         rules[sideTests[sides.first] | sideTests[sides.second] << 2];
-    }
+    classPasses.resize(neighbors->classSides.size() / 2);
+    uint32_t before = 0;
+    neighbors->classSides.forEach([&](size_t k, uint32_t side) {
+        if (k % 2 == 0) {
+            before = side;
+            return;
+        }
+        classPasses[k / 2] =
+            before == sideCount || rules[sideTests[before] | sideTests[side] << 2];
+    });
+    const size_t n = pattern.ids.size();
+    survivorPasses.resize(n);
+    unsigned char* passes = survivorPasses.data();
+    neighbors->classOf.forEach([&](size_t k, uint32_t u) { passes[k] = classPasses[u]; });
     // Without branches: whether a survivor passes is as good as random.
-    const size_t n = survivors.size();
-    const uint32_t* classOf = neighbors->classOf.data();
     const unsigned int near = corrDistMin >= 1 ? static_cast<unsigned int>(corrDistMin) : 0;
     partners.resize(n);
     size_t found = 0, kept = passing ? passing->size() : 0;
     if (passing) passing->resize(kept + n);
-    for (size_t k = 0; k < n; ++k) {
-        const int p = survivors[k];
-        const bool passes = classPasses[classOf[k]];
-        if (passing) {
-            (*passing)[kept] = p;
-            kept += passes;
+    int* partner = partners.data();
+    int* pass = passing ? passing->data() : nullptr;
+    pattern.ids.forEach([&](size_t k, int p) {
+        if (pass) {
+            pass[kept] = p;
+            kept += passes[k];
         }
-        partners[found] = p;
-        found += passes && static_cast<unsigned int>(std::abs(c - p)) >= near;
-    }
+        partner[found] = p;
+        found += passes[k] && static_cast<unsigned int>(std::abs(c - p)) >= near;
+    });
     partners.resize(found);
     if (passing) passing->resize(kept);
 }

@@ -15,6 +15,7 @@
 
 #include "search/ColumnStore.h"
 #include "search/CorrelationFinder.h"
+#include "search/PackedColumnIds.h"
 #include "stems/SingleLinkage2DExactFilter.h"
 #include "stems/SingleLinkage2DProgressiveFilter.h"
 
@@ -349,16 +350,16 @@ private:
         // sweep.
         Vec<std::pair<int, uint32_t> > sides;
         Vec<uint64_t> planes;
-        // Per class: the sides before and after the survivor; NO_SIDE for a survivor at an end
-        // of the alignment, which has no neighbour checks.
-        Vec<std::pair<uint32_t, uint32_t> > classes;
-        Vec<uint32_t> classOf;  // per survivor
+        // Per class, one after the other: the sides before and after the survivor; the side
+        // count for a survivor at an end of the alignment, which has no neighbour checks.
+        NarrowIndices classSides;
+        NarrowIndices classOf;  // per survivor
         size_t bytes() const {
-            return sides.size() * 8 + planes.size() * 8 + classes.size() * 8 +
-                   classOf.size() * 4;
+            return sides.capacity() * 8 + planes.capacity() * 8 + classSides.bytes() +
+                   classOf.bytes();
         }
     };
-    static constexpr uint32_t NO_SIDE = UINT32_MAX;
+    static constexpr uint32_t NO_SIDE = UINT32_MAX;  // while the classes are made
     // Columns of the same letters in blocks of the same layout have the same candidates, and
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
     // pattern met again, run() keeps the candidates that passed them (survivors), so later
@@ -368,8 +369,14 @@ private:
         bool ready = false;
         bool askedEveryRow = false;  // the search that kept them, see asksEveryRow
         bool classified = false;     // neighbors is made
-        Vec<int> ids;
+        PackedColumnIds ids;
         NeighborClasses neighbors;
+    };
+    // The survivors of a query column and its two neighbours that pass the neighbour checks.
+    struct NeighborSurvivors {
+        unsigned int seen = 0;
+        bool ready = false;
+        PackedColumnIds ids;
     };
     std::unordered_map<std::string, Survivors> survivorCache;
     size_t survivorCacheBytes = 0;
@@ -381,7 +388,7 @@ private:
     // query column and its two neighbours: the survivors that pass them are kept per such
     // triple (under the pattern's key with both neighbours' letters appended), and a further
     // column of the same triple only drops those too close to it.
-    std::unordered_map<std::string, Survivors> neighborCache;
+    std::unordered_map<std::string, NeighborSurvivors> neighborCache;
     std::string neighborKey;
     // Working space of classifyNeighbors and testSurvivors.
     std::unordered_map<uint64_t, uint32_t> sideIndex;  // by a hash of the pattern
@@ -390,6 +397,10 @@ private:
     NeighborClasses unkeptNeighbors;  // the classes of a pattern once the caches are full
     Vec<unsigned char> sideTests;
     Vec<unsigned char> classPasses;
+    Vec<unsigned char> survivorPasses;
+    Vec<int> survivorIds;
+    Vec<uint32_t> classSides;
+    Vec<uint32_t> classOf;
     // Groups the survivors (ascending) by the patterns beside them into out.
     void classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out);
     // The index in sideViews of the pattern of column x (of block b), added where new.

@@ -2,6 +2,7 @@ target_sources(unit_tests PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ColumnStoreTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HashCorrelationFinder3Test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HashCorrelationFinder3StatisticsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/PackedColumnIdsTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ResultBinsTest.cpp
     ${PROJECT_SOURCE_DIR}/tools/SyntheticMaf.cpp
 )
