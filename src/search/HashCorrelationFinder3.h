@@ -113,7 +113,7 @@ public:
     void setThreadCount(int n);
     Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const override;
     // Frees what the searches of repeated column patterns keep (up to the limit below): run()
-    // does at its end, the P values keep theirs until this is called.
+    // does at its end; the P values search on workers whose caches go with them.
     void releasePatternCaches();
     // The bytes those caches may hold (512 MB by default). Once they are full, run() keeps no
     // further patterns, and the P values start the caches afresh.
@@ -161,6 +161,7 @@ public:
     static std::map<std::string, unsigned long> matchPairCountHash;
 
 private:
+    friend class StemPValues;  // its searches are this finder's, on a worker of its own
     struct KeptPairs;  // filtered pairs, in the order the filter releases them
     struct WorkingFilter;  // the results' filter in use and its state
     struct RunState;
@@ -436,26 +437,13 @@ private:
     mutable std::unordered_map<std::string, size_t> overflowCounts;
     std::string overflowKey;
     unsigned int stamp;
-    // Working space of the P values, kept between stems.
-    mutable Vec<RankedSolution7> pValueQueue;
-    mutable Vec<int> pValuePartners;
-    // Partner counts of the P values by column and the layout of the assemblies (in name
-    // order) that its block shares with the other column's block; both maps hold layout ids,
-    // so they go when the layouts are built anew.
-    mutable std::unordered_map<uint64_t, size_t> pValueCounts;
-    // That layout for a pair of block layouts (the first one's block is the column's).
-    mutable std::unordered_map<uint64_t, int> sharedLayouts;
-    int sharedAssembliesLayout(int layout1, int layout2);
     // The partner count of each column searched by run() (-1: not searched), when kept: a
     // P value asks for the same search where the two blocks hold the same assemblies.
     Vec<int> searchCounts;
     typedef std::array<double, 12> PValueSettings;
-    PValueSettings pValueCountSettings{};  // the search settings they were made with
-    PValueSettings searchCountSettings{};  // the same for searchCounts
+    PValueSettings searchCountSettings{};  // the search settings searchCounts were made with
     PValueSettings searchSettings() const;
 
-    double computeLogPValueAlong(const Stem& stem, int stopStep) const;
-    bool computePairLogTerm(int i, int j, const Stem& stem, int k, double& term);
     std::vector<int> countInvalidColumns() const;
     void writeUnsearchablePair(int c, int p, int a, int b, bool splitSearch, int s) const;
 };
