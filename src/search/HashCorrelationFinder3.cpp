@@ -17,6 +17,7 @@
 #include "align/MAFAlignment.h"
 #include "align/MAFAlignmentTools.h"
 #include "index/MAFSearchTables3.h"
+#include "search/StemPValues.h"
 #include "stems/Stem.h"
 #include "util/Error.h"
 #include "util/Memory.h"
@@ -126,8 +127,6 @@ void HashCorrelationFinder3::copySettings(const HashCorrelationFinder3& other) {
     columns = other.columns;
     releasePatternCaches();
     overflowCounts.clear();
-    pValueCounts.clear();
-    sharedLayouts.clear();
 }
 
 void HashCorrelationFinder3::setDefaultValues() {
@@ -256,8 +255,6 @@ void HashCorrelationFinder3::prepareBlocks() const {
         columns.build(*maf, tables);
         // Keyed by layout ids.
         overflowCounts.clear();
-        pValueCounts.clear();
-        sharedLayouts.clear();
     }
     columns.setRules(guFractionMax, gapFractionMax, !complementMode, checkAntiNeighborMode);
 }
@@ -927,9 +924,8 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
     survivorsComplete = false;
     searchColumn(slice, columns.layout(layout), c, queue, partners);
     if (collectSurvivors && survivorsComplete && survivorCacheBytes < patternCacheLimit) {
-        survivorCacheBytes += survivors.size() * sizeof(int);
-        pattern->ids.swap(survivors);
-        pattern->ids.shrink_to_fit();
+        pattern->ids.assign(survivors);
+        survivorCacheBytes += pattern->ids.bytes();
         pattern->ready = true;
         pattern->askedEveryRow = askedEveryRow;
     }
@@ -939,7 +935,7 @@ bool HashCorrelationFinder3::searchPattern(const std::string& slice, int layout,
 
 void HashCorrelationFinder3::releasePatternCaches() {
     std::unordered_map<std::string, Survivors>().swap(survivorCache);
-    std::unordered_map<std::string, Survivors>().swap(neighborCache);
+    std::unordered_map<std::string, NeighborSurvivors>().swap(neighborCache);
     std::unordered_map<uint64_t, uint32_t>().swap(sideIndex);
     std::unordered_map<uint64_t, uint32_t>().swap(classIndex);
     unkeptNeighbors = NeighborClasses();
@@ -1131,20 +1127,20 @@ void HashCorrelationFinder3::partnersFromSurvivors(int c, int b, Survivors& patt
     neighborKey = survivorKey;
     neighborKey.append(columns.columnIn(b, c - 1), columns.rowsOf(b));
     neighborKey.append(columns.columnIn(b, c + 1), columns.rowsOf(b));
-    Survivors* triple = meetPattern(neighborCache, neighborKey);
+    NeighborSurvivors* triple = meetPattern(neighborCache, neighborKey);
     if (triple && triple->ready) {
         partners.clear();
-        for (int p : triple->ids)
+        triple->ids.forEach([&](size_t, int p) {
             if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
+        });
         return;
     }
     Vec<int> passing;
     const bool keep = triple && triple->seen >= 2;
     testSurvivors(c, pattern, partners, keep ? &passing : nullptr);
     if (!keep || survivorCacheBytes >= patternCacheLimit) return;
-    survivorCacheBytes += passing.size() * sizeof(int);
-    triple->ids.swap(passing);
-    triple->ids.shrink_to_fit();
+    triple->ids.assign(passing);
+    survivorCacheBytes += triple->ids.bytes();
     triple->ready = true;
 }
 
@@ -1167,9 +1163,9 @@ uint32_t HashCorrelationFinder3::sideOf(int x, int b) {
 
 void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out) {
     out.sides.clear();
-    out.classes.clear();
-    out.classOf.clear();
-    out.classOf.reserve(survivors.size());
+    classSides.clear();
+    classOf.clear();
+    classOf.reserve(survivors.size());
     sideIndex.clear();
     classIndex.clear();
     sideViews.clear();
@@ -1188,10 +1184,21 @@ void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, Neighb
             after = sideOf(p + 1, blockAfter);
         }
         const uint64_t key = (static_cast<uint64_t>(before) << 32) | after;
-        const auto entry = classIndex.emplace(key, static_cast<uint32_t>(out.classes.size()));
-        if (entry.second) out.classes.push_back(std::make_pair(before, after));
-        out.classOf.push_back(entry.first->second);
-    }    size_t words = 0;
+        const auto entry = classIndex.emplace(key, static_cast<uint32_t>(classSides.size() / 2));
+        if (entry.second) {
+            classSides.push_back(before);
+            classSides.push_back(after);
+        }
+        classOf.push_back(entry.first->second);
+    }
+    // A survivor at an end of the alignment: the one index past the sides.
+    const uint32_t none = static_cast<uint32_t>(sideViews.size());
+    for (uint32_t& side : classSides)
+        if (side == NO_SIDE) side = none;
+    out.classSides.assign(classSides, none);
+    const size_t classes = classSides.size() / 2;
+    out.classOf.assign(classOf, static_cast<uint32_t>(std::max<size_t>(1, classes) - 1));
+    size_t words = 0;
     for (const ColumnView& side : sideViews) words += (columns.planeBytes(side.layout) + 7) / 8;
     out.planes.assign(words, 0);
     unsigned char* to = reinterpret_cast<unsigned char*>(out.planes.data());
@@ -1208,20 +1215,20 @@ void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, Neighb
 void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& partners,
                                            Vec<int>* passing) {
     partners.clear();
-    const Vec<int>& survivors = pattern.ids;
     const QueryViews query = columns.viewQuery(c, neighborCheck);
     if (!query.hasNeighbors) {
-        for (int p : survivors) {
+        pattern.ids.forEach([&](size_t, int p) {
             if (passing) passing->push_back(p);
             if (!(corrDistMin >= 1 && std::abs(c - p) < corrDistMin)) partners.push_back(p);
-        }
+        });
         return;
     }
     NeighborClasses* neighbors = &pattern.neighbors;
     if (!pattern.classified) {
         const bool keep = survivorCacheBytes < patternCacheLimit;
         if (!keep) neighbors = &unkeptNeighbors;
-        classifyNeighbors(survivors, *neighbors);
+        survivorIds = pattern.ids.toVector();
+        classifyNeighbors(survivorIds, *neighbors);
         pattern.classified = keep;
         if (keep) survivorCacheBytes += neighbors->bytes();
     }
@@ -1244,30 +1251,35 @@ void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& 
                                          [&](int x) { return (tests(x) & 2) != 0; },
                                          helixFailed);
     }
-    const size_t classes = neighbors->classes.size();
-    classPasses.resize(classes);
-    for (size_t u = 0; u < classes; ++u) {
-        const std::pair<uint32_t, uint32_t> sides = neighbors->classes[u];
-        classPasses[u] = sides.first == NO_SIDE ||
-                         rules[sideTests[sides.first] | sideTests[sides.second] << 2];
-    }
+    classPasses.resize(neighbors->classSides.size() / 2);
+    uint32_t before = 0;
+    neighbors->classSides.forEach([&](size_t k, uint32_t side) {
+        if (k % 2 == 0) {
+            before = side;
+            return;
+        }
+        classPasses[k / 2] =
+            before == sideCount || rules[sideTests[before] | sideTests[side] << 2];
+    });
+    const size_t n = pattern.ids.size();
+    survivorPasses.resize(n);
+    unsigned char* passes = survivorPasses.data();
+    neighbors->classOf.forEach([&](size_t k, uint32_t u) { passes[k] = classPasses[u]; });
     // Without branches: whether a survivor passes is as good as random.
-    const size_t n = survivors.size();
-    const uint32_t* classOf = neighbors->classOf.data();
     const unsigned int near = corrDistMin >= 1 ? static_cast<unsigned int>(corrDistMin) : 0;
     partners.resize(n);
     size_t found = 0, kept = passing ? passing->size() : 0;
     if (passing) passing->resize(kept + n);
-    for (size_t k = 0; k < n; ++k) {
-        const int p = survivors[k];
-        const bool passes = classPasses[classOf[k]];
-        if (passing) {
-            (*passing)[kept] = p;
-            kept += passes;
+    int* partner = partners.data();
+    int* pass = passing ? passing->data() : nullptr;
+    pattern.ids.forEach([&](size_t k, int p) {
+        if (pass) {
+            pass[kept] = p;
+            kept += passes[k];
         }
-        partners[found] = p;
-        found += passes && static_cast<unsigned int>(std::abs(c - p)) >= near;
-    }
+        partner[found] = p;
+        found += passes[k] && static_cast<unsigned int>(std::abs(c - p)) >= near;
+    });
     partners.resize(found);
     if (passing) passing->resize(kept);
 }
@@ -2129,26 +2141,31 @@ void HashCorrelationFinder3::augmentDensities(DensityMap& densities, int split) 
 
 // ---- stem significance ----
 
+// Each call asks a fresh worker: its searches and counts leave this finder as it was.
 double HashCorrelationFinder3::computeLogPValue(const Stem& stem) const {
-    return computeLogPValueAlong(stem, -1);
+    StemPValues pValues(makeWorker());
+    pValues.setLog(log);
+    return pValues.logPValue(stem, -1);
 }
 
 double HashCorrelationFinder3::computeForwardLogPValue(const Stem& stem) const {
-    return computeLogPValueAlong(stem, 1);
+    StemPValues pValues(makeWorker());
+    pValues.setLog(log);
+    return pValues.logPValue(stem, 1);
 }
 
 Vec<double> HashCorrelationFinder3::computeLogPValues(const Vec<Stem>& stems, bool forward) const {
     Vec<double> logPValues(stems.size(), 0.0);
-    auto logPValue = [forward](const HashCorrelationFinder3& finder, const Stem& stem) {
-        return forward ? finder.computeForwardLogPValue(stem) : finder.computeLogPValue(stem);
-    };
+    const int stopStep = forward ? 1 : -1;
     ProgressBar progress("P values", "stems", stems.size());
     // Above verbosity 2 a column's search writes its messages from deep inside.
     const int threads = verbose <= 2 ? threadCount : 1;
     if (threads <= 1 || stems.size() < 2) {
+        StemPValues pValues(makeWorker());
+        pValues.setLog(log);
         for (size_t i = 0; i < stems.size(); ++i) {
             progress.update(i);
-            logPValues[i] = logPValue(*this, stems[i]);
+            logPValues[i] = pValues.logPValue(stems[i], stopStep);
         }
         progress.finish();
         return logPValues;
@@ -2156,24 +2173,23 @@ Vec<double> HashCorrelationFinder3::computeLogPValues(const Vec<Stem>& stems, bo
     // Ranges of stems, each P value written by index; a range's messages are written in order.
     const size_t length = std::max<size_t>(16, stems.size() / (64 * static_cast<size_t>(threads)));
     const size_t count = (stems.size() + length - 1) / length;
-    std::vector<std::unique_ptr<HashCorrelationFinder3> > workers;
-    Vec<HashCorrelationFinder3*> idle;
+    std::vector<std::unique_ptr<StemPValues> > workers;
+    Vec<StemPValues*> idle;
     for (int t = 0; t < threads; ++t) {
-        workers.push_back(makeWorker());
+        workers.emplace_back(new StemPValues(makeWorker()));
         idle.push_back(workers.back().get());
     }
-    WorkerPool<HashCorrelationFinder3> pool(idle);
+    WorkerPool<StemPValues> pool(idle);
     const std::streamsize precision = std::cout.precision();  // a stem's figures are written so
     orderedParallel<std::string>(
         count, threads, static_cast<size_t>(8 * threads),
         [&](size_t i) {
             std::ostringstream messages;
             messages.precision(precision);
-            HashCorrelationFinder3* worker = pool.take();
-            worker->log = &messages;
+            StemPValues* worker = pool.take();
+            worker->setLog(&messages);
             for (size_t k = i * length; k < std::min(stems.size(), (i + 1) * length); ++k)
-                logPValues[k] = logPValue(*worker, stems[k]);
-            worker->log = &std::cout;
+                logPValues[k] = worker->logPValue(stems[k], stopStep);
             pool.give(worker);
             return messages.str();
         },
@@ -2200,135 +2216,3 @@ HashCorrelationFinder3::PValueSettings HashCorrelationFinder3::searchSettings() 
             static_cast<double>(checkAntiNeighborMode)};
 }
 
-// stopStep -1 walks a regular stem (start + k, stop - k), +1 a forward one (start + k, stop + k).
-double HashCorrelationFinder3::computeLogPValueAlong(const Stem& stem, int stopStep) const {
-    // The column searches reuse the finder's working space; the finder itself is never const
-    // where it searched. Its figures are put back so that the P values leave it as it was.
-    HashCorrelationFinder3& self = const_cast<HashCorrelationFinder3&>(*this);
-    const unsigned long matches = matchCount;
-    const unsigned long tests = candidateTestCount;
-    const PValueSettings settings = searchSettings();
-    if (settings != pValueCountSettings) {  // counts made under other settings do not hold
-        self.pValueCounts.clear();
-        self.releasePatternCaches();
-        self.pValueCountSettings = settings;
-    }
-    const int total = maf->getTotalLength();
-    double sum = 0.0;
-    for (int k = 0; k < stem.getLength(); ++k) {
-        const int i = stem.getStart() + k;
-        const int j = stem.getStop() + stopStep * k;
-        if (i < 0 || i >= total || j < 0 || j >= total) break;  // no column to count there
-        double term = 0.0;
-        if (!self.computePairLogTerm(i, j, stem, k, term)) break;
-        sum += term;
-    }
-    self.matchCount = matches;
-    self.candidateTestCount = tests;
-    return sum;
-}
-
-int HashCorrelationFinder3::sharedAssembliesLayout(int layout1, int layout2) {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(layout1)) << 32) |
-                         static_cast<uint32_t>(layout2);
-    std::unordered_map<uint64_t, int>::const_iterator known = sharedLayouts.find(key);
-    if (known != sharedLayouts.end()) return known->second;
-    const std::vector<std::string>& names1 = columns.layout(layout1).names;
-    const std::set<std::string> names2(columns.layout(layout2).names.begin(),
-                                       columns.layout(layout2).names.end());
-    std::set<std::string> shared;
-    for (const std::string& name : names1)
-        if (names2.count(name) > 0) shared.insert(name);
-    const int id = columns.findLayout(std::vector<std::string>(shared.begin(), shared.end()));
-    sharedLayouts.emplace(key, id);
-    return id;
-}
-
-bool HashCorrelationFinder3::computePairLogTerm(int i, int j, const Stem& stem, int k,
-                                                double& term) {
-    std::set<std::string> common;
-    std::vector<std::string> names;
-    std::string s1, s2;
-    bool sliced = false;
-    auto slice = [&]() {
-        if (sliced) return;
-        sliced = true;
-        common = maf->getCommonAssemblies(maf->getAlignmentId(i), maf->getAlignmentId(j));
-        names.assign(common.begin(), common.end());
-        s1 = maf->getSlice(i, common);
-        s2 = maf->getSlice(j, common);
-        if (complementMode) {
-            s1 = NucleotideTools::dnaComplement(s1);
-            s2 = NucleotideTools::dnaComplement(s2);
-        }
-    };
-    // A column's count depends only on the column and the set of assemblies its block shares
-    // with the other one's (not on the other block's row order: blocks of one set of species
-    // come in many orders); stems share their columns a great deal. Above verbosity 1 a search
-    // prints lines, so every search is made again there.
-    prepareBlocks();
-    const bool remember = verbose <= 1;
-    const int blockI = blockOf(i);
-    const int blockJ = blockOf(j);
-    const int layoutI = columns.layoutOf(blockI);
-    const int layoutJ = columns.layoutOf(blockJ);
-    // The shared assemblies in name order: the layout of both slices.
-    const int shared = sharedAssembliesLayout(layoutI, layoutJ);
-    auto count = [&](int column, int block, int otherLayout, bool first) {
-        const uint64_t key =
-            (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(shared);
-        if (remember) {
-            std::unordered_map<uint64_t, size_t>::const_iterator found = pValueCounts.find(key);
-            if (found != pValueCounts.end()) return found->second;
-        }
-        // Where the column's block holds just the assemblies the two columns share, each in
-        // one row, the slice is the one run() searched, only in name order, and the partners
-        // found do not depend on the order of the rows: run()'s count is this one. The layouts
-        // tell, through their cached common rows, without building the slices.
-        const Vec<int>& searchCounts = *partnerCounts;
-        if (remember && static_cast<size_t>(column) < searchCounts.size() &&
-            searchCounts[column] >= 0 && searchCountSettings == pValueCountSettings) {
-            const int ownLayout = columns.layoutOf(block);
-            const Layout& own = columns.layout(ownLayout);
-            if (own.names.size() == own.rowOf.size() &&
-                columns.findCommonRows(ownLayout, otherLayout).count == own.rowOf.size()) {
-                const size_t known = static_cast<size_t>(searchCounts[column]);
-                pValueCounts.emplace(key, known);
-                return known;
-            }
-        }
-        slice();
-        // Stems reach patterns all along the chromosome: once the caches are full, those kept
-        // so far make way for new ones, where otherwise every new pattern would be searched in
-        // full at each of its columns.
-        if (survivorCacheBytes >= patternCacheLimit) releasePatternCaches();
-        pValueQueue.reserve(names.size() * (names.size() > 0 ? names.size() - 1 : 0) / 2);
-        // Stems share the letters of their columns as much as the search's columns do: the
-        // search's pattern caches serve the P values too.
-        searchPattern(first ? s1 : s2, shared, column, block,
-                      verbose <= 2 && (complementMode || !reverseMode), true, pValueQueue,
-                      pValuePartners);
-        if (remember) pValueCounts.emplace(key, pValuePartners.size());
-        return pValuePartners.size();
-    };
-    const size_t countI = count(i, blockI, layoutJ, true);
-    size_t countJ = 0;
-    if (countI > 0) countJ = count(j, blockJ, layoutI, false);
-    if (countI > 0 && countJ > 0) {
-        const double n = static_cast<double>(maf->getTotalLength());
-        term = 0.5 * (std::log(static_cast<double>(countI) / n) +
-                      std::log(static_cast<double>(countJ) / n));
-        return true;
-    }
-    slice();
-    Stem rest(stem);
-    rest.setStart(i);
-    rest.setStop(j);
-    rest.setLength(stem.getLength() - k);
-    *log << (countI == 0 ? "# Strange error in slice-1 of p-value computation: "
-                         : "# Strange error in slice-2 of p-value computation: ")
-         << rest << " " << s1 << " " << s2 << " " << names.size() << "   ";
-    for (const std::string& name : names) *log << name << " ";
-    *log << std::endl << " : " << 0 << std::endl;
-    return false;
-}

@@ -15,6 +15,7 @@
 
 #include "search/ColumnStore.h"
 #include "search/CorrelationFinder.h"
+#include "search/PackedColumnIds.h"
 #include "stems/SingleLinkage2DExactFilter.h"
 #include "stems/SingleLinkage2DProgressiveFilter.h"
 
@@ -112,7 +113,7 @@ public:
     void setThreadCount(int n);
     Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const override;
     // Frees what the searches of repeated column patterns keep (up to the limit below): run()
-    // does at its end, the P values keep theirs until this is called.
+    // does at its end; the P values search on workers whose caches go with them.
     void releasePatternCaches();
     // The bytes those caches may hold (512 MB by default). Once they are full, run() keeps no
     // further patterns, and the P values start the caches afresh.
@@ -160,6 +161,7 @@ public:
     static std::map<std::string, unsigned long> matchPairCountHash;
 
 private:
+    friend class StemPValues;  // its searches are this finder's, on a worker of its own
     struct KeptPairs;  // filtered pairs, in the order the filter releases them
     struct WorkingFilter;  // the results' filter in use and its state
     struct RunState;
@@ -349,16 +351,16 @@ private:
         // sweep.
         Vec<std::pair<int, uint32_t> > sides;
         Vec<uint64_t> planes;
-        // Per class: the sides before and after the survivor; NO_SIDE for a survivor at an end
-        // of the alignment, which has no neighbour checks.
-        Vec<std::pair<uint32_t, uint32_t> > classes;
-        Vec<uint32_t> classOf;  // per survivor
+        // Per class, one after the other: the sides before and after the survivor; the side
+        // count for a survivor at an end of the alignment, which has no neighbour checks.
+        NarrowIndices classSides;
+        NarrowIndices classOf;  // per survivor
         size_t bytes() const {
-            return sides.size() * 8 + planes.size() * 8 + classes.size() * 8 +
-                   classOf.size() * 4;
+            return sides.capacity() * 8 + planes.capacity() * 8 + classSides.bytes() +
+                   classOf.bytes();
         }
     };
-    static constexpr uint32_t NO_SIDE = UINT32_MAX;
+    static constexpr uint32_t NO_SIDE = UINT32_MAX;  // while the classes are made
     // Columns of the same letters in blocks of the same layout have the same candidates, and
     // the pair test and the sets' conditions depend only on the two columns' letters: for a
     // pattern met again, run() keeps the candidates that passed them (survivors), so later
@@ -368,8 +370,14 @@ private:
         bool ready = false;
         bool askedEveryRow = false;  // the search that kept them, see asksEveryRow
         bool classified = false;     // neighbors is made
-        Vec<int> ids;
+        PackedColumnIds ids;
         NeighborClasses neighbors;
+    };
+    // The survivors of a query column and its two neighbours that pass the neighbour checks.
+    struct NeighborSurvivors {
+        unsigned int seen = 0;
+        bool ready = false;
+        PackedColumnIds ids;
     };
     std::unordered_map<std::string, Survivors> survivorCache;
     size_t survivorCacheBytes = 0;
@@ -381,7 +389,7 @@ private:
     // query column and its two neighbours: the survivors that pass them are kept per such
     // triple (under the pattern's key with both neighbours' letters appended), and a further
     // column of the same triple only drops those too close to it.
-    std::unordered_map<std::string, Survivors> neighborCache;
+    std::unordered_map<std::string, NeighborSurvivors> neighborCache;
     std::string neighborKey;
     // Working space of classifyNeighbors and testSurvivors.
     std::unordered_map<uint64_t, uint32_t> sideIndex;  // by a hash of the pattern
@@ -390,6 +398,10 @@ private:
     NeighborClasses unkeptNeighbors;  // the classes of a pattern once the caches are full
     Vec<unsigned char> sideTests;
     Vec<unsigned char> classPasses;
+    Vec<unsigned char> survivorPasses;
+    Vec<int> survivorIds;
+    Vec<uint32_t> classSides;
+    Vec<uint32_t> classOf;
     // Groups the survivors (ascending) by the patterns beside them into out.
     void classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out);
     // The index in sideViews of the pattern of column x (of block b), added where new.
@@ -425,26 +437,13 @@ private:
     mutable std::unordered_map<std::string, size_t> overflowCounts;
     std::string overflowKey;
     unsigned int stamp;
-    // Working space of the P values, kept between stems.
-    mutable Vec<RankedSolution7> pValueQueue;
-    mutable Vec<int> pValuePartners;
-    // Partner counts of the P values by column and the layout of the assemblies (in name
-    // order) that its block shares with the other column's block; both maps hold layout ids,
-    // so they go when the layouts are built anew.
-    mutable std::unordered_map<uint64_t, size_t> pValueCounts;
-    // That layout for a pair of block layouts (the first one's block is the column's).
-    mutable std::unordered_map<uint64_t, int> sharedLayouts;
-    int sharedAssembliesLayout(int layout1, int layout2);
     // The partner count of each column searched by run() (-1: not searched), when kept: a
     // P value asks for the same search where the two blocks hold the same assemblies.
     Vec<int> searchCounts;
     typedef std::array<double, 12> PValueSettings;
-    PValueSettings pValueCountSettings{};  // the search settings they were made with
-    PValueSettings searchCountSettings{};  // the same for searchCounts
+    PValueSettings searchCountSettings{};  // the search settings searchCounts were made with
     PValueSettings searchSettings() const;
 
-    double computeLogPValueAlong(const Stem& stem, int stopStep) const;
-    bool computePairLogTerm(int i, int j, const Stem& stem, int k, double& term);
     std::vector<int> countInvalidColumns() const;
     void writeUnsearchablePair(int c, int p, int a, int b, bool splitSearch, int s) const;
 };

@@ -559,8 +559,11 @@ namespace {
 class ColumnEchoFinder : public HashCorrelationFinder3 {
 public:
     explicit ColumnEchoFinder(const MAFAlignment* maf) : HashCorrelationFinder3(maf, nullptr, nullptr) {}
-    double computeLogPValue(const Stem& stem) const override { return echo(stem, 0); }
-    double computeForwardLogPValue(const Stem& stem) const override { return echo(stem, 0.5); }
+    Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const override {
+        Vec<double> values;
+        for (const Stem& stem : stems) values.push_back(echo(stem, forward ? 0.5 : 0));
+        return values;
+    }
     mutable int calls = 0;
 private:
     double echo(const Stem& stem, double forward) const {
