@@ -83,9 +83,14 @@ void sortClusters(Vec<Vec<unsigned int> >& clusters, const Vec<Vec<double> >& di
 Vec<unsigned int> documentedOrder(const Vec<double>& values) {
     Vec<unsigned int> order(values.size());
     for (unsigned int i = 0; i < order.size(); ++i) order[i] = i;
-    // Stable, so that stems with equal coordinates are always clustered in input order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&values](unsigned int a, unsigned int b) { return values[a] < values[b]; });
+    // The stems' starts mostly come in order already: one pass then replaces the sort.
+    if (std::is_sorted(values.begin(), values.end())) return order;
+    // Equal values keep their index order, so that stems with equal coordinates are always
+    // clustered in input order; with the index as the tie-break no stable sort's buffer is needed
+    // (a chromosome's stems would make it hundreds of megabytes).
+    std::sort(order.begin(), order.end(), [&values](unsigned int a, unsigned int b) {
+        return values[a] < values[b] || (!(values[b] < values[a]) && a < b);
+    });
     return order;
 }
 
