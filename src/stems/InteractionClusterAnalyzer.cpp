@@ -92,15 +92,32 @@ void appendRegion(std::string& line, const std::string& chrom, const IntervallIn
     line += " 0 ";
 }
 
-// One side of a cluster: its own region first, then the partner region, then the shared fields
-// (scores: the three fixed scores as the table's stream formats them), appended to line. A
-// chromosome gives tens of millions of lines: each cluster's two are put together in one string
-// and written in one piece.
-void appendTableLine(std::string& line, const std::string& chrom, const IntervallInt& region,
+// The stem count and the stems of a cluster as its table lines end them (1-based start and
+// stop, length), appended to text.
+void appendStemList(std::string& text, const Vec<Stem>& stems, const Vec<unsigned int>& cluster,
+                    const char* indexError) {
+    appendNumber(text, cluster.size());
+    text += ' ';
+    for (size_t k = 0; k < cluster.size(); ++k) {
+        ERROR_IF(cluster[k] >= stems.size(), indexError);
+        const Stem& stem = stems[cluster[k]];
+        if (k > 0) text += ';';
+        appendNumber(text, stem.getStart() + 1);
+        text += ',';
+        appendNumber(text, stem.getStop() + 1);
+        text += ',';
+        appendNumber(text, stem.getLength());
+    }
+}
+
+// One side of a cluster up to its stem list: its own region first, then the partner region,
+// then the shared fields (scores: the three fixed scores as the table's stream formats them),
+// appended to line. A chromosome gives tens of millions of lines: each cluster's two are put
+// together in one string and written in one piece.
+void appendLineStart(std::string& line, const std::string& chrom, const IntervallInt& region,
                      const std::string& otherChrom, const IntervallInt& otherRegion,
                      const std::string& site, int side, const std::string& name,
-                     const std::string& scores, const Vec<Stem>& stems,
-                     const Vec<unsigned int>& cluster, const char* indexError) {
+                     const std::string& scores) {
     appendRegion(line, chrom, region);
     appendRegion(line, otherChrom, otherRegion);
     line += site;
@@ -112,25 +129,12 @@ void appendTableLine(std::string& line, const std::string& chrom, const Interval
     line += " 0 0 ";
     line += scores;
     line += ' ';
-    appendNumber(line, cluster.size());
-    line += ' ';
-    for (size_t k = 0; k < cluster.size(); ++k) {
-        ERROR_IF(cluster[k] >= stems.size(), indexError);
-        const Stem& stem = stems[cluster[k]];
-        if (k > 0) line += ';';
-        appendNumber(line, stem.getStart() + 1);
-        line += ',';
-        appendNumber(line, stem.getStop() + 1);
-        line += ',';
-        appendNumber(line, stem.getLength());
-    }
-    line += '\n';
 }
 
 // The groups of the split by starts: stems further apart than gap in starts cannot share a
 // cluster. Lists of indices into stems, in clusterStemsFast's order.
 Vec<Vec<unsigned int> > startGroups(const Vec<Stem>& stems, double gap) {
-    Vec<double> x(stems.size());
+    Vec<int> x(stems.size());
     for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
     return singleLinkage1d(x, gap);
 }
@@ -144,7 +148,7 @@ void clusterStartGroup(const Vec<Stem>& stems, Vec<unsigned int>& a, double cuto
     Vec<Vec<unsigned int> > groupsB;
     {
         // Freed before the group is clustered, as are the lists below once used.
-        Vec<double> y(a.size());
+        Vec<int> y(a.size());
         for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
         groupsB = singleLinkage1d(y, cutoff + 20.0);
     }
@@ -262,10 +266,15 @@ bool ClusterTable::make(const Vec<unsigned int>& cluster, TableEntry& entry) con
     appendNumber(entry.name, r2.getUpper() + 1);
     entry.name += '_';
     appendNumber(entry.name, r1.getUpper() - r1.getLower() + 1);
-    appendTableLine(entry.lines, chrom1, r1, chrom2, r2, entry.site, 1, entry.name, scores, stems,
-                    cluster, "Internal error in line 603 while clustering stems.");
-    appendTableLine(entry.lines, chrom2, r2, chrom1, r1, entry.site, 2, entry.name, scores, stems,
-                    cluster, "Internal error in line 618 while clustering stems.");
+    appendLineStart(entry.lines, chrom1, r1, chrom2, r2, entry.site, 1, entry.name, scores);
+    const size_t stemListFrom = entry.lines.size();
+    appendStemList(entry.lines, stems, cluster,
+                   "Internal error in line 603 while clustering stems.");
+    const size_t stemListLength = entry.lines.size() - stemListFrom;
+    entry.lines += '\n';
+    appendLineStart(entry.lines, chrom2, r2, chrom1, r1, entry.site, 2, entry.name, scores);
+    entry.lines.append(entry.lines, stemListFrom, stemListLength);  // both lines end alike
+    entry.lines += '\n';
     if (onCluster != nullptr) entry.members = cluster;
     return true;
 }

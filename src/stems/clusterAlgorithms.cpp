@@ -6,16 +6,43 @@
 #include <cstdint>
 #include <limits>
 
-Vec<Vec<unsigned int> > singleLinkage1d(const Vec<double>& values, double gap) {
+namespace {
+
+// The clusters of values visited in ascending order: a difference above gap starts a new one.
+template <typename Values>
+Vec<Vec<unsigned int> > splitAtGaps(const Values& values, const Vec<unsigned int>& order,
+                                    double gap) {
     Vec<Vec<unsigned int> > clusters;
-    if (values.empty()) return clusters;
-    const Vec<unsigned int> order = documentedOrder(values);
+    if (order.empty()) return clusters;
     clusters.push_back(Vec<unsigned int>(1, order[0]));
     for (size_t i = 1; i < order.size(); ++i) {
-        if (values[order[i]] - values[order[i - 1]] > gap) clusters.push_back(Vec<unsigned int>());
+        // In doubles, where the difference of two ints is exact.
+        const double difference = static_cast<double>(values[order[i]]) - values[order[i - 1]];
+        if (difference > gap) clusters.push_back(Vec<unsigned int>());
         clusters.back().push_back(order[i]);
     }
     return clusters;
+}
+
+}  // namespace
+
+Vec<Vec<unsigned int> > singleLinkage1d(const Vec<double>& values, double gap) {
+    return splitAtGaps(values, documentedOrder(values), gap);
+}
+
+Vec<Vec<unsigned int> > singleLinkage1d(const Vec<int>& values, double gap) {
+    Vec<unsigned int> order(values.size());
+    {
+        // Value and index in one 8-byte key: the sort then compares plain numbers, with no
+        // lookup per comparison, and equal values stay in index order.
+        std::vector<uint64_t> keys(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            keys[i] = static_cast<uint64_t>(static_cast<uint32_t>(values[i]) ^ 0x80000000u) << 32 |
+                      static_cast<uint32_t>(i);
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<uint32_t>(keys[i]);
+    }
+    return splitAtGaps(values, order, gap);
 }
 
 Vec<Vec<unsigned int> > singleLinkage(const Vec<Vec<double> >& distances, double cutoff) {
