@@ -173,15 +173,15 @@ namespace {
 // cutoff lies in one of them.
 class EndPointGrid {
 public:
-    EndPointGrid(const Vec<Stem>& stems, const Vec<unsigned int>& members, double cutoff)
+    // The end points of the elements, as endsOf gives them: the stems themselves lie scattered
+    // in memory.
+    EndPointGrid(const std::vector<StemEnds>& ends, double cutoff)
         : cell(cutoff < 1.0 ? 1 : cutoff > 4e9 ? int64_t(4e9)
                                                : static_cast<int64_t>(std::ceil(cutoff))) {
-        entries.reserve(2 * members.size());
-        for (unsigned int e = 0; e < members.size(); ++e) {
-            const Stem& stem = stems[members[e]];
-            const Entry outer = entry(stem.getStop(), stem.getStart(), e);
-            const Entry inner = entry(stem.getStop() - stem.getLength() + 1,
-                                      stem.getStart() + stem.getLength() - 1, e);
+        entries.reserve(2 * ends.size());
+        for (unsigned int e = 0; e < ends.size(); ++e) {
+            const Entry outer = entry(ends[e].x[0], ends[e].y[0], e);
+            const Entry inner = entry(ends[e].x[1], ends[e].y[1], e);
             entries.push_back(outer);
             if (inner.x != outer.x || inner.y != outer.y) entries.push_back(inner);
         }
@@ -193,15 +193,16 @@ public:
     }
 
     // Calls visit(m) for every element m < e with an end point in a cell next to one of e's
-    // (an element can come more than once).
+    // (an element can come more than once). The nine cells around an end point are visited in
+    // ascending order, so each is found by a short forward search from the one before: one full
+    // binary search per end point instead of nine.
     template <typename Visit>
-    void forEarlierNeighbours(const Stem& stem, unsigned int e, Visit visit) const {
-        const Entry ends[2] = {entry(stem.getStop(), stem.getStart(), e),
-                               entry(stem.getStop() - stem.getLength() + 1,
-                                     stem.getStart() + stem.getLength() - 1, e)};
+    void forEarlierNeighbours(const StemEnds& own, unsigned int e, Visit visit) const {
+        const Entry ends[2] = {entry(own.x[0], own.y[0], e), entry(own.x[1], own.y[1], e)};
         for (int k = 0; k < 2; ++k) {
             // The inner end's cells were already visited when it shares the outer end's cell.
             if (k == 1 && ends[1].x == ends[0].x && ends[1].y == ends[0].y) break;
+            Iterator it = entries.end();
             for (int64_t x = ends[k].x - 1; x <= ends[k].x + 1; ++x) {
                 if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
                     continue;
@@ -210,11 +211,9 @@ public:
                         y > std::numeric_limits<int>::max())
                         continue;
                     const Entry key{static_cast<int>(x), static_cast<int>(y), 0};
-                    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                               [](const Entry& a, const Entry& b) {
-                                                   if (a.x != b.x) return a.x < b.x;
-                                                   return a.y < b.y;
-                                               });
+                    it = it == entries.end() ? std::lower_bound(entries.begin(), entries.end(),
+                                                                key, cellBefore)
+                                             : seek(it, key);
                     for (; it != entries.end() && it->x == x && it->y == y && it->element < e;
                          ++it) {
                         visit(it->element);
@@ -231,6 +230,28 @@ private:
         int y;
         unsigned int element;
     };
+
+    typedef std::vector<Entry>::const_iterator Iterator;
+
+    static bool cellBefore(const Entry& a, const Entry& b) {
+        if (a.x != b.x) return a.x < b.x;
+        return a.y < b.y;
+    }
+
+    // The first entry from it on whose cell is not before key's: steps of doubling length, then
+    // a binary search inside the last step, so a nearby cell costs a few comparisons.
+    Iterator seek(Iterator it, const Entry& key) const {
+        if (it == entries.end() || !cellBefore(*it, key)) return it;
+        Iterator low = it;  // its cell is before key's
+        size_t step = 1;
+        while (static_cast<size_t>(entries.end() - low) > step && cellBefore(low[step], key)) {
+            low += step;
+            step *= 2;
+        }
+        const Iterator high =
+            static_cast<size_t>(entries.end() - low) > step ? low + step : entries.end();
+        return std::lower_bound(low + 1, high, key, cellBefore);
+    }
 
     Entry entry(int x, int y, unsigned int e) const {
         return Entry{floorDiv(x), floorDiv(y), e};
@@ -258,10 +279,9 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
     for (unsigned int e = 0; e < n; ++e) ends[e] = endsOf(stems[members[e]]);
     {
         // Gone before the flat lists are built: of a group of most stems, it is the largest part.
-        const EndPointGrid grid = useGrid ? EndPointGrid(stems, members, cutoff)
-                                          : EndPointGrid(stems, Vec<unsigned int>(), cutoff);
+        const EndPointGrid grid = useGrid ? EndPointGrid(ends, cutoff)
+                                          : EndPointGrid(std::vector<StemEnds>(), cutoff);
         for (unsigned int e = 0; e < n; ++e) {
-            const Stem& stem = stems[members[e]];
             // The cluster with the closest member below the cutoff; the first cluster on ties, as
             // the scan over clusters in order picks it.
             unsigned int best = none;
@@ -276,7 +296,7 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
                 }
             };
             if (useGrid) {
-                grid.forEarlierNeighbours(stem, e, consider);
+                grid.forEarlierNeighbours(ends[e], e, consider);
             } else {
                 for (unsigned int m = 0; m < e; ++m) consider(m);
             }
