@@ -19,6 +19,69 @@ const char* const InteractionClusterAnalyzer::TABLE_HEADER =
 
 namespace {
 
+// The stems of a cluster are read in place, through their indices: copies would cost an
+// allocation per cluster, and a chromosome gives millions of clusters.
+struct ClusterStems {
+    const Vec<Stem>& stems;
+    const unsigned int* index;  // nullptr: all of stems, in order
+    size_t count;
+
+    const Stem& operator[](size_t k) const { return stems[index != nullptr ? index[k] : k]; }
+};
+
+// True when some group of stems sharing getInvariant(reverse) has a total length of 1 or more.
+// Where no length is negative, that is the case exactly when one stem is that long, and the sums
+// per invariant are left out.
+bool invariantsOk(const ClusterStems& stems, bool reverse) {
+    bool negative = false;
+    bool positive = false;
+    for (size_t k = 0; k < stems.count; ++k) {
+        negative = negative || stems[k].getLength() < 0;
+        positive = positive || stems[k].getLength() >= 1;
+    }
+    if (!negative) return positive;
+    std::map<long, long> lengthSums;
+    for (size_t k = 0; k < stems.count; ++k)
+        lengthSums[stems[k].getInvariant(reverse)] += stems[k].getLength();
+    for (const auto& entry : lengthSums) {
+        if (entry.second >= 1) return true;
+    }
+    return false;
+}
+
+// Calls visit(start, stop, length) for each piece of pieceLength (at least 1) base pairs of the
+// stem, the last piece taking the rest; stopStep is -1 for regular stems, +1 for forward ones.
+template <typename Visit>
+void forEachPiece(const Stem& stem, int pieceLength, int stopStep, Visit visit) {
+    const int s = stem.getStart();
+    const int t = stem.getStop();
+    const int length = stem.getLength();
+    // A stem shorter than one piece stays whole rather than shifted before its start.
+    const int c = std::max(1, length / pieceLength);
+    for (int i = 1; i < c; ++i) {
+        const int o = (i - 1) * pieceLength;
+        visit(s + o, t + stopStep * o, pieceLength);
+    }
+    const int o = (c - 1) * pieceLength;
+    visit(s + o, t + stopStep * o, length - o);
+}
+
+// The regions that pieces cover, grown one piece at a time, and their count.
+struct PieceExtent {
+    int lo1 = 0, hi1 = 0, lo2 = 0, hi2 = 0;
+    size_t count = 0;
+
+    void add(int start, int stop, int length) {
+        const int first = start + length - 1;
+        const int second = stop - length + 1;
+        lo1 = count == 0 ? start : std::min(lo1, start);
+        hi1 = count == 0 ? first : std::max(hi1, first);
+        lo2 = count == 0 ? second : std::min(lo2, second);
+        hi2 = count == 0 ? stop : std::max(hi2, stop);
+        ++count;
+    }
+};
+
 // "CHROM START END 0 " of a region (BED start, end exclusive; strand field 0).
 void appendRegion(std::string& line, const std::string& chrom, const IntervallInt& region) {
     line += chrom;
@@ -29,15 +92,32 @@ void appendRegion(std::string& line, const std::string& chrom, const IntervallIn
     line += " 0 ";
 }
 
-// One side of a cluster: its own region first, then the partner region, then the shared fields
-// (scores: the three fixed scores as the table's stream formats them), appended to line. A
-// chromosome gives tens of millions of lines: each cluster's two are put together in one string
-// and written in one piece.
-void appendTableLine(std::string& line, const std::string& chrom, const IntervallInt& region,
+// The stem count and the stems of a cluster as its table lines end them (1-based start and
+// stop, length), appended to text.
+void appendStemList(std::string& text, const Vec<Stem>& stems, const Vec<unsigned int>& cluster,
+                    const char* indexError) {
+    appendNumber(text, cluster.size());
+    text += ' ';
+    for (size_t k = 0; k < cluster.size(); ++k) {
+        ERROR_IF(cluster[k] >= stems.size(), indexError);
+        const Stem& stem = stems[cluster[k]];
+        if (k > 0) text += ';';
+        appendNumber(text, stem.getStart() + 1);
+        text += ',';
+        appendNumber(text, stem.getStop() + 1);
+        text += ',';
+        appendNumber(text, stem.getLength());
+    }
+}
+
+// One side of a cluster up to its stem list: its own region first, then the partner region,
+// then the shared fields (scores: the three fixed scores as the table's stream formats them),
+// appended to line. A chromosome gives tens of millions of lines: each cluster's two are put
+// together in one string and written in one piece.
+void appendLineStart(std::string& line, const std::string& chrom, const IntervallInt& region,
                      const std::string& otherChrom, const IntervallInt& otherRegion,
                      const std::string& site, int side, const std::string& name,
-                     const std::string& scores, const Vec<Stem>& stems,
-                     const Vec<unsigned int>& cluster, const char* indexError) {
+                     const std::string& scores) {
     appendRegion(line, chrom, region);
     appendRegion(line, otherChrom, otherRegion);
     line += site;
@@ -49,25 +129,12 @@ void appendTableLine(std::string& line, const std::string& chrom, const Interval
     line += " 0 0 ";
     line += scores;
     line += ' ';
-    appendNumber(line, cluster.size());
-    line += ' ';
-    for (size_t k = 0; k < cluster.size(); ++k) {
-        ERROR_IF(cluster[k] >= stems.size(), indexError);
-        const Stem& stem = stems[cluster[k]];
-        if (k > 0) line += ';';
-        appendNumber(line, stem.getStart() + 1);
-        line += ',';
-        appendNumber(line, stem.getStop() + 1);
-        line += ',';
-        appendNumber(line, stem.getLength());
-    }
-    line += '\n';
 }
 
 // The groups of the split by starts: stems further apart than gap in starts cannot share a
 // cluster. Lists of indices into stems, in clusterStemsFast's order.
 Vec<Vec<unsigned int> > startGroups(const Vec<Stem>& stems, double gap) {
-    Vec<double> x(stems.size());
+    Vec<int> x(stems.size());
     for (size_t i = 0; i < stems.size(); ++i) x[i] = stems[i].getStart();
     return singleLinkage1d(x, gap);
 }
@@ -81,7 +148,7 @@ void clusterStartGroup(const Vec<Stem>& stems, Vec<unsigned int>& a, double cuto
     Vec<Vec<unsigned int> > groupsB;
     {
         // Freed before the group is clustered, as are the lists below once used.
-        Vec<double> y(a.size());
+        Vec<int> y(a.size());
         for (size_t k = 0; k < a.size(); ++k) y[k] = stems[a[k]].getStop();
         groupsB = singleLinkage1d(y, cutoff + 20.0);
     }
@@ -168,34 +235,47 @@ struct ClusterTable {
 };
 
 bool ClusterTable::make(const Vec<unsigned int>& cluster, TableEntry& entry) const {
-    typedef InteractionClusterAnalyzer Analyzer;
-    const Vec<Stem> clusterStems = getSubset(stems, cluster);
-    if (!Analyzer::stemInvariantsOk(clusterStems, reverseMode)) return false;
-    entry.pieces = Analyzer::expandStems(clusterStems, pieceLength, reverseMode);
-    ERROR_IF(entry.pieces.empty(),
+    const ClusterStems clusterStems{stems, cluster.data(), cluster.size()};
+    if (!invariantsOk(clusterStems, reverseMode)) return false;
+    // Only the visitor reads the pieces; the table needs no more than their extent and count.
+    entry.pieces.clear();
+    PieceExtent extent;
+    for (size_t k = 0; k < clusterStems.count; ++k) {
+        forEachPiece(clusterStems[k], pieceLength, reverseMode ? -1 : 1,
+                     [&](int start, int stop, int length) {
+                         extent.add(start, stop, length);
+                         if (onCluster != nullptr) entry.pieces.push_back(Stem(start, stop, length));
+                     });
+    }
+    ERROR_IF(extent.count == 0,
              "Internal error: this cluster of covarying columns does not contain any data!");
-    const std::pair<IntervallInt, IntervallInt> dims =
-        Analyzer::computeClusterDimensions(entry.pieces);
-    const IntervallInt& r1 = dims.first;
-    const IntervallInt& r2 = dims.second;
+    const IntervallInt r1(extent.lo1, extent.hi1);
+    const IntervallInt r2(extent.lo2, extent.hi2);
     entry.region1 = r1;
     entry.region2 = r2;
-    entry.site = Analyzer::computeSiteClass(r1, r2, sameChrom);
+    entry.site = InteractionClusterAnalyzer::computeSiteClass(r1, r2, sameChrom);
     if (!gatesPass) return false;
-    entry.tooFewPieces = entry.pieces.size() < clusterSizeMin;
+    entry.tooFewPieces = extent.count < clusterSizeMin;
     entry.lines.clear();
     if (entry.tooFewPieces) return true;
-    entry.name = namePrefix + chrom2 + "_" + itos(r1.getLower() + 1) + "_" +
-                 itos(r2.getUpper() + 1) + "_" + itos(r1.getUpper() - r1.getLower() + 1);
-    appendTableLine(entry.lines, chrom1, r1, chrom2, r2, entry.site, 1, entry.name, scores, stems,
-                    cluster, "Internal error in line 603 while clustering stems.");
-    appendTableLine(entry.lines, chrom2, r2, chrom1, r1, entry.site, 2, entry.name, scores, stems,
-                    cluster, "Internal error in line 618 while clustering stems.");
-    if (onCluster != nullptr) {
-        entry.members = cluster;
-    } else {
-        Vec<Stem>().swap(entry.pieces);  // waiting entries hold no more than their lines
-    }
+    entry.name = namePrefix;
+    entry.name += chrom2;
+    entry.name += '_';
+    appendNumber(entry.name, r1.getLower() + 1);
+    entry.name += '_';
+    appendNumber(entry.name, r2.getUpper() + 1);
+    entry.name += '_';
+    appendNumber(entry.name, r1.getUpper() - r1.getLower() + 1);
+    appendLineStart(entry.lines, chrom1, r1, chrom2, r2, entry.site, 1, entry.name, scores);
+    const size_t stemListFrom = entry.lines.size();
+    appendStemList(entry.lines, stems, cluster,
+                   "Internal error in line 603 while clustering stems.");
+    const size_t stemListLength = entry.lines.size() - stemListFrom;
+    entry.lines += '\n';
+    appendLineStart(entry.lines, chrom2, r2, chrom1, r1, entry.site, 2, entry.name, scores);
+    entry.lines.append(entry.lines, stemListFrom, stemListLength);  // both lines end alike
+    entry.lines += '\n';
+    if (onCluster != nullptr) entry.members = cluster;
     return true;
 }
 
@@ -330,31 +410,17 @@ InteractionClusterAnalyzer::ClusterCounts InteractionClusterAnalyzer::analyzeClu
 }
 
 bool InteractionClusterAnalyzer::stemInvariantsOk(const Vec<Stem>& stems, bool reverse) {
-    std::map<long, long> lengthSums;
-    for (const Stem& stem : stems) lengthSums[stem.getInvariant(reverse)] += stem.getLength();
-    for (const auto& entry : lengthSums) {
-        if (entry.second >= 1) return true;
-    }
-    return false;
+    return invariantsOk(ClusterStems{stems, nullptr, stems.size()}, reverse);
 }
 
 Vec<Stem> InteractionClusterAnalyzer::expandStems(const Vec<Stem>& stems, int pieceLength,
                                                   bool reverse) {
     Vec<Stem> pieces;
-    if (pieceLength < 1) pieceLength = 1;
-    const int stopStep = reverse ? -1 : 1;
     for (const Stem& stem : stems) {
-        const int s = stem.getStart();
-        const int t = stem.getStop();
-        const int length = stem.getLength();
-        // A stem shorter than one piece stays whole rather than shifted before its start.
-        const int c = std::max(1, length / pieceLength);
-        for (int i = 1; i < c; ++i) {
-            const int o = (i - 1) * pieceLength;
-            pieces.push_back(Stem(s + o, t + stopStep * o, pieceLength));
-        }
-        const int o = (c - 1) * pieceLength;
-        pieces.push_back(Stem(s + o, t + stopStep * o, length - o));
+        forEachPiece(stem, std::max(1, pieceLength), reverse ? -1 : 1,
+                     [&pieces](int start, int stop, int length) {
+                         pieces.push_back(Stem(start, stop, length));
+                     });
     }
     return pieces;
 }
@@ -363,17 +429,11 @@ std::pair<IntervallInt, IntervallInt> InteractionClusterAnalyzer::computeCluster
     const Vec<Stem>& stems) {
     ERROR_IF(stems.empty(),
              "Internal error: this cluster of covarying columns does not contain any data!");
-    int lo1 = stems[0].getStart();
-    int hi1 = stems[0].getStart() + stems[0].getLength() - 1;
-    int lo2 = stems[0].getStop() - stems[0].getLength() + 1;
-    int hi2 = stems[0].getStop();
-    for (const Stem& stem : stems) {
-        lo1 = std::min(lo1, stem.getStart());
-        hi1 = std::max(hi1, stem.getStart() + stem.getLength() - 1);
-        lo2 = std::min(lo2, stem.getStop() - stem.getLength() + 1);
-        hi2 = std::max(hi2, stem.getStop());
-    }
-    return std::make_pair(IntervallInt(lo1, hi1), IntervallInt(lo2, hi2));
+    PieceExtent extent;
+    for (const Stem& stem : stems)
+        extent.add(stem.getStart(), stem.getStop(), stem.getLength());
+    return std::make_pair(IntervallInt(extent.lo1, extent.hi1),
+                          IntervallInt(extent.lo2, extent.hi2));
 }
 
 std::string InteractionClusterAnalyzer::computeSiteClass(const IntervallInt& region1,

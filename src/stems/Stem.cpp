@@ -6,9 +6,6 @@
 
 Stem::Stem() : start(0), stop(0), length(0), energy(0.0) {}
 
-Stem::Stem(int start, int stop, int length, double energy)
-    : start(start), stop(stop), length(length), energy(energy) {}
-
 Stem::Stem(const Stem& other)
     : start(other.start), stop(other.stop), length(other.length), energy(other.energy),
       sequences(other.sequences ? new Sequences(*other.sequences) : nullptr) {}
@@ -21,8 +18,6 @@ Stem& Stem::operator=(const Stem& other) {
     if (this != &other) copy(other);
     return *this;
 }
-
-Stem::~Stem() {}
 
 void Stem::copy(const Stem& other) {
     start = other.start;
@@ -60,22 +55,9 @@ std::pair<int, int> Stem::involvedStrands(const Vec<int>& v) const {
 
 int Stem::size() const { return length; }
 
-// In long: two positions near the top of the int range add up past it.
-long Stem::getInvariant(bool reverse) const {
-    return reverse ? static_cast<long>(start) + stop : static_cast<long>(stop) - start;
-}
-
-int Stem::getStart() const { return start; }
-
-int Stem::getStop() const { return stop; }
-
-int Stem::getLength() const { return length; }
-
 int Stem::getLoopLength() const { return stop - (start + length); }
 
 int Stem::getMaxLength() const { return stop + length - start; }
-
-double Stem::getEnergy() const { return energy; }
 
 const std::string& Stem::getSequence1() const {
     return sequences ? sequences->first : NO_SEQUENCE;

@@ -8,14 +8,17 @@
 
 // A run of covarying column pairs, a helix candidate. Regular geometry: base pairs
 // (start + k, stop - k) for k = 0 .. length - 1; all predicates assume it. Positions are 0-based.
-class Stem {
+// Final, with the coordinate getters in this header: the clustering reads them hundreds of millions
+// of times, and only a call the compiler can see through is inlined.
+class Stem final {
 public:
     Stem();
-    Stem(int start, int stop, int length, double energy = 0.0);
+    Stem(int start, int stop, int length, double energy = 0.0)
+        : start(start), stop(stop), length(length), energy(energy) {}
     Stem(const Stem& other);
     Stem(Stem&& other) noexcept;
     virtual Stem& operator=(const Stem& other);
-    virtual ~Stem();
+    virtual ~Stem() {}
     virtual void copy(const Stem& other);
 
     virtual bool isValid() const;
@@ -26,13 +29,16 @@ public:
     virtual std::pair<int, int> involvedStrands(const Vec<int>& v) const;
     virtual int size() const;
     // start + stop stays constant along a regular stem, stop - start along a forward one.
-    virtual long getInvariant(bool reverse) const;
-    virtual int getStart() const;
-    virtual int getStop() const;
-    virtual int getLength() const;
+    // In long: two positions near the top of the int range add up past it.
+    virtual long getInvariant(bool reverse) const {
+        return reverse ? static_cast<long>(start) + stop : static_cast<long>(stop) - start;
+    }
+    virtual int getStart() const { return start; }
+    virtual int getStop() const { return stop; }
+    virtual int getLength() const { return length; }
     virtual int getLoopLength() const;
     virtual int getMaxLength() const;
-    virtual double getEnergy() const;
+    virtual double getEnergy() const { return energy; }
     virtual const std::string& getSequence1() const;
     virtual const std::string& getSequence2() const;
     // i on the first strand and j on the second; they need not be partners.

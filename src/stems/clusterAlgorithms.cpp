@@ -6,16 +6,43 @@
 #include <cstdint>
 #include <limits>
 
-Vec<Vec<unsigned int> > singleLinkage1d(const Vec<double>& values, double gap) {
+namespace {
+
+// The clusters of values visited in ascending order: a difference above gap starts a new one.
+template <typename Values>
+Vec<Vec<unsigned int> > splitAtGaps(const Values& values, const Vec<unsigned int>& order,
+                                    double gap) {
     Vec<Vec<unsigned int> > clusters;
-    if (values.empty()) return clusters;
-    const Vec<unsigned int> order = documentedOrder(values);
+    if (order.empty()) return clusters;
     clusters.push_back(Vec<unsigned int>(1, order[0]));
     for (size_t i = 1; i < order.size(); ++i) {
-        if (values[order[i]] - values[order[i - 1]] > gap) clusters.push_back(Vec<unsigned int>());
+        // In doubles, where the difference of two ints is exact.
+        const double difference = static_cast<double>(values[order[i]]) - values[order[i - 1]];
+        if (difference > gap) clusters.push_back(Vec<unsigned int>());
         clusters.back().push_back(order[i]);
     }
     return clusters;
+}
+
+}  // namespace
+
+Vec<Vec<unsigned int> > singleLinkage1d(const Vec<double>& values, double gap) {
+    return splitAtGaps(values, documentedOrder(values), gap);
+}
+
+Vec<Vec<unsigned int> > singleLinkage1d(const Vec<int>& values, double gap) {
+    Vec<unsigned int> order(values.size());
+    {
+        // Value and index in one 8-byte key: the sort then compares plain numbers, with no
+        // lookup per comparison, and equal values stay in index order.
+        std::vector<uint64_t> keys(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            keys[i] = static_cast<uint64_t>(static_cast<uint32_t>(values[i]) ^ 0x80000000u) << 32 |
+                      static_cast<uint32_t>(i);
+        if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+        for (size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<uint32_t>(keys[i]);
+    }
+    return splitAtGaps(values, order, gap);
 }
 
 Vec<Vec<unsigned int> > singleLinkage(const Vec<Vec<double> >& distances, double cutoff) {
@@ -83,9 +110,14 @@ void sortClusters(Vec<Vec<unsigned int> >& clusters, const Vec<Vec<double> >& di
 Vec<unsigned int> documentedOrder(const Vec<double>& values) {
     Vec<unsigned int> order(values.size());
     for (unsigned int i = 0; i < order.size(); ++i) order[i] = i;
-    // Stable, so that stems with equal coordinates are always clustered in input order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&values](unsigned int a, unsigned int b) { return values[a] < values[b]; });
+    // The stems' starts mostly come in order already: one pass then replaces the sort.
+    if (std::is_sorted(values.begin(), values.end())) return order;
+    // Equal values keep their index order, so that stems with equal coordinates are always
+    // clustered in input order; with the index as the tie-break no stable sort's buffer is needed
+    // (a chromosome's stems would make it hundreds of megabytes).
+    std::sort(order.begin(), order.end(), [&values](unsigned int a, unsigned int b) {
+        return values[a] < values[b] || (!(values[b] < values[a]) && a < b);
+    });
     return order;
 }
 
@@ -141,15 +173,15 @@ namespace {
 // cutoff lies in one of them.
 class EndPointGrid {
 public:
-    EndPointGrid(const Vec<Stem>& stems, const Vec<unsigned int>& members, double cutoff)
+    // The end points of the elements, as endsOf gives them: the stems themselves lie scattered
+    // in memory.
+    EndPointGrid(const std::vector<StemEnds>& ends, double cutoff)
         : cell(cutoff < 1.0 ? 1 : cutoff > 4e9 ? int64_t(4e9)
                                                : static_cast<int64_t>(std::ceil(cutoff))) {
-        entries.reserve(2 * members.size());
-        for (unsigned int e = 0; e < members.size(); ++e) {
-            const Stem& stem = stems[members[e]];
-            const Entry outer = entry(stem.getStop(), stem.getStart(), e);
-            const Entry inner = entry(stem.getStop() - stem.getLength() + 1,
-                                      stem.getStart() + stem.getLength() - 1, e);
+        entries.reserve(2 * ends.size());
+        for (unsigned int e = 0; e < ends.size(); ++e) {
+            const Entry outer = entry(ends[e].x[0], ends[e].y[0], e);
+            const Entry inner = entry(ends[e].x[1], ends[e].y[1], e);
             entries.push_back(outer);
             if (inner.x != outer.x || inner.y != outer.y) entries.push_back(inner);
         }
@@ -161,15 +193,16 @@ public:
     }
 
     // Calls visit(m) for every element m < e with an end point in a cell next to one of e's
-    // (an element can come more than once).
+    // (an element can come more than once). The nine cells around an end point are visited in
+    // ascending order, so each is found by a short forward search from the one before: one full
+    // binary search per end point instead of nine.
     template <typename Visit>
-    void forEarlierNeighbours(const Stem& stem, unsigned int e, Visit visit) const {
-        const Entry ends[2] = {entry(stem.getStop(), stem.getStart(), e),
-                               entry(stem.getStop() - stem.getLength() + 1,
-                                     stem.getStart() + stem.getLength() - 1, e)};
+    void forEarlierNeighbours(const StemEnds& own, unsigned int e, Visit visit) const {
+        const Entry ends[2] = {entry(own.x[0], own.y[0], e), entry(own.x[1], own.y[1], e)};
         for (int k = 0; k < 2; ++k) {
             // The inner end's cells were already visited when it shares the outer end's cell.
             if (k == 1 && ends[1].x == ends[0].x && ends[1].y == ends[0].y) break;
+            Iterator it = entries.end();
             for (int64_t x = ends[k].x - 1; x <= ends[k].x + 1; ++x) {
                 if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
                     continue;
@@ -178,11 +211,9 @@ public:
                         y > std::numeric_limits<int>::max())
                         continue;
                     const Entry key{static_cast<int>(x), static_cast<int>(y), 0};
-                    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                                               [](const Entry& a, const Entry& b) {
-                                                   if (a.x != b.x) return a.x < b.x;
-                                                   return a.y < b.y;
-                                               });
+                    it = it == entries.end() ? std::lower_bound(entries.begin(), entries.end(),
+                                                                key, cellBefore)
+                                             : seek(it, key);
                     for (; it != entries.end() && it->x == x && it->y == y && it->element < e;
                          ++it) {
                         visit(it->element);
@@ -199,6 +230,28 @@ private:
         int y;
         unsigned int element;
     };
+
+    typedef std::vector<Entry>::const_iterator Iterator;
+
+    static bool cellBefore(const Entry& a, const Entry& b) {
+        if (a.x != b.x) return a.x < b.x;
+        return a.y < b.y;
+    }
+
+    // The first entry from it on whose cell is not before key's: steps of doubling length, then
+    // a binary search inside the last step, so a nearby cell costs a few comparisons.
+    Iterator seek(Iterator it, const Entry& key) const {
+        if (it == entries.end() || !cellBefore(*it, key)) return it;
+        Iterator low = it;  // its cell is before key's
+        size_t step = 1;
+        while (static_cast<size_t>(entries.end() - low) > step && cellBefore(low[step], key)) {
+            low += step;
+            step *= 2;
+        }
+        const Iterator high =
+            static_cast<size_t>(entries.end() - low) > step ? low + step : entries.end();
+        return std::lower_bound(low + 1, high, key, cellBefore);
+    }
 
     Entry entry(int x, int y, unsigned int e) const {
         return Entry{floorDiv(x), floorDiv(y), e};
@@ -226,10 +279,9 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
     for (unsigned int e = 0; e < n; ++e) ends[e] = endsOf(stems[members[e]]);
     {
         // Gone before the flat lists are built: of a group of most stems, it is the largest part.
-        const EndPointGrid grid = useGrid ? EndPointGrid(stems, members, cutoff)
-                                          : EndPointGrid(stems, Vec<unsigned int>(), cutoff);
+        const EndPointGrid grid = useGrid ? EndPointGrid(ends, cutoff)
+                                          : EndPointGrid(std::vector<StemEnds>(), cutoff);
         for (unsigned int e = 0; e < n; ++e) {
-            const Stem& stem = stems[members[e]];
             // The cluster with the closest member below the cutoff; the first cluster on ties, as
             // the scan over clusters in order picks it.
             unsigned int best = none;
@@ -244,7 +296,7 @@ void singleLinkageStems(const Vec<Stem>& stems, const Vec<unsigned int>& members
                 }
             };
             if (useGrid) {
-                grid.forEarlierNeighbours(stem, e, consider);
+                grid.forEarlierNeighbours(ends[e], e, consider);
             } else {
                 for (unsigned int m = 0; m < e; ++m) consider(m);
             }

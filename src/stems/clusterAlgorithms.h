@@ -10,6 +10,8 @@
 // new cluster. Clusters come in ascending order of value, members ascending by value, equal
 // values in index order.
 Vec<Vec<unsigned int> > singleLinkage1d(const Vec<double>& values, double gap);
+// The same for int values (positions), several times faster: a chromosome's stems are split so.
+Vec<Vec<unsigned int> > singleLinkage1d(const Vec<int>& values, double gap);
 
 // Greedy sequential assignment: each element in turn joins the existing cluster closest to it
 // (strictly below cutoff; the first of equal distances), else opens a new one. Clusters are

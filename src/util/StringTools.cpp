@@ -173,16 +173,17 @@ double stod(const std::string& text) {
     return value;
 }
 
+// Without a stream: each one builds a locale, and the cluster names ask for millions of numbers.
 std::string itos(const int& value) {
-    std::ostringstream os;
-    os << value;
-    return os.str();
+    std::string text;
+    appendNumber(text, value);
+    return text;
 }
 
 std::string ltos(const long& value) {
-    std::ostringstream os;
-    os << value;
-    return os.str();
+    std::string text;
+    appendNumber(text, value);
+    return text;
 }
 
 std::string removeFromString(const std::string& text, char c) {

@@ -1,5 +1,6 @@
 // tests/stems/clusterAlgorithmsTest.cpp
 #include <gtest/gtest.h>
+#include <climits>
 
 #include <random>
 #include <vector>
@@ -38,6 +39,26 @@ TEST(clusterAlgorithms, OneDimensionalSplitAtGapsAboveTheLimit) {
     EXPECT_EQ(plain(singleLinkage1d(values, 59.0)), (Clusters{{1}, {2, 4}, {3}, {0}}));
     EXPECT_EQ(plain(singleLinkage1d(Vec<double>{5.0}, 1.0)), (Clusters{{0}}));
     EXPECT_TRUE(singleLinkage1d(Vec<double>(), 1.0).empty());
+}
+
+TEST(clusterAlgorithms, OneDimensionalSplitOfIntsAsOfDoubles) {
+    // Ties, negatives, both ends of the int range, a gap of 0 and a gap wider than any.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> near(-300, 300);
+    Vec<int> ints;
+    for (int k = 0; k < 2000; ++k) ints.push_back(near(random));
+    ints.push_back(INT_MIN);
+    ints.push_back(INT_MAX);
+    ints.push_back(INT_MIN + 1);
+    ints.push_back(INT_MAX);
+    const Vec<double> doubles(ints.begin(), ints.end());
+    for (double gap : {0.0, 0.5, 1.0, 60.0, 5e9}) {
+        EXPECT_EQ(plain(singleLinkage1d(ints, gap)), plain(singleLinkage1d(doubles, gap)))
+            << "gap " << gap;
+    }
+    const Vec<int> sorted = {-5, -5, 0, 3, 70};  // already in order: no sort at all
+    EXPECT_EQ(plain(singleLinkage1d(sorted, 60.0)), (Clusters{{0, 1, 2, 3}, {4}}));
+    EXPECT_TRUE(singleLinkage1d(Vec<int>(), 1.0).empty());
 }
 
 TEST(clusterAlgorithms, OrderKeepsEqualValuesInIndexOrder) {

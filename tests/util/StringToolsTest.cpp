@@ -117,6 +117,32 @@ TEST(StringTools, NumbersPrintAsAStreamWritesThem) {
     EXPECT_EQ(itos(0), "0");
     EXPECT_EQ(ltos(LONG_MAX), "9223372036854775807");
     EXPECT_EQ(ltos(-3000000000L), "-3000000000");
+    // The cluster table and names write these without a stream: the text must stay the same.
+    const long values[] = {0,       1,         -1,        9,          10,       -10,
+                           99999,   100000,    INT_MAX,   INT_MIN,    INT_MAX + 1L,
+                           LONG_MAX, LONG_MIN, 1234567890123L};
+    for (long value : values) {
+        std::ostringstream stream;
+        stream << value;
+        EXPECT_EQ(ltos(value), stream.str());
+        std::string appended = "x";
+        appendNumber(appended, value);
+        EXPECT_EQ(appended, "x" + stream.str());
+        if (value < INT_MIN || value > INT_MAX) continue;
+        EXPECT_EQ(itos(static_cast<int>(value)), stream.str());
+        if (value < 0) continue;
+        appended.clear();
+        appendNumber(appended, static_cast<size_t>(value));
+        EXPECT_EQ(appended, stream.str()) << "size_t";
+        appended.clear();
+        appendNumber(appended, static_cast<unsigned int>(value));
+        EXPECT_EQ(appended, stream.str()) << "unsigned int";
+    }
+    std::ostringstream largest;
+    largest << ULONG_MAX;
+    std::string appended;
+    appendNumber(appended, ULONG_MAX);
+    EXPECT_EQ(appended, largest.str());
 }
 
 TEST(StringTools, CharacterRemovalAndReplacement) {
