@@ -296,6 +296,8 @@ int ZentrikMain::run() {
     phases.start("search");
     finder->run(ser_blocked_range<int>(0, lengths.combinedLength, 1));
     phases.stop();
+    // The memory limit makes the search filter each pass's pairs itself.
+    phases.move("search", "results-filter", finder->getFilterSeconds());
     searchTimer.stop();
     std::cout << "# Search finished!" << std::endl;
     checkStandardOutput();

@@ -2,6 +2,7 @@
 #include "search/HashCorrelationFinder3.h"
 
 #include <algorithm>
+#include <chrono>
 #include <array>
 #include <climits>
 #include <cstddef>
@@ -496,6 +497,7 @@ void HashCorrelationFinder3::run(const ser_blocked_range<int>& range) {
 
 void HashCorrelationFinder3::startRun(RunState& state) {
     const int begin = state.begin, end = state.end;
+    filterSeconds = 0.0;
     clearRunCounts();
     clusterFilter.flushAll();
     clusterFilter.setDiscardCount(0);
@@ -1537,10 +1539,13 @@ SingleLinkage2DExactFilter HashCorrelationFinder3::makeExactFilter() const {
 
 void HashCorrelationFinder3::feedResults(size_t from, size_t to, WorkingFilter& filter,
                                          KeptPairs& kept, unsigned long& count, bool release) {
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     if (filter.isExact)
         feedFilter(from, to, filter.exact, kept, count, release);
     else
         feedFilter(from, to, filter.progressive, kept, count, release);
+    filterSeconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void HashCorrelationFinder3::flushResults(WorkingFilter& filter, KeptPairs& kept) {

@@ -126,6 +126,9 @@ public:
     virtual void setResultMemoryLimit(size_t bytes);
     // The passes over the columns that the last run() made.
     unsigned int getSearchPassCount() const { return searchPassCount; }
+    // Wall seconds the results' filter took since run() began, within run() (where the memory
+    // limit makes run() filter each pass) and in getResultPairs.
+    double getFilterSeconds() const { return filterSeconds; }
     virtual std::map<std::string, unsigned long> getMatchPairCountHash3(int split) const;
     // Searchable column pairs per assembly hash: inside and between all blocks, or (split) only
     // between the blocks before and from the block of column split.
@@ -296,6 +299,7 @@ private:
     bool keepSearchCounts = false;
     size_t resultMemoryLimit = 0;
     unsigned int searchPassCount = 0;
+    double filterSeconds = 0.0;
     // The results run() has already passed through the filter when it needed several passes.
     std::unique_ptr<KeptPairs> streamedResults;
     unsigned long streamedCount = 0;

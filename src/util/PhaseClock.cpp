@@ -4,12 +4,16 @@
 #include <iomanip>
 #include <ostream>
 
-void PhaseClock::startAt(const std::string& phase, Clock::time_point now) {
-    stopAt(now);
+size_t PhaseClock::indexOf(const std::string& phase) {
     size_t k = 0;
     while (k < phases.size() && phases[k].first != phase) ++k;
     if (k == phases.size()) phases.emplace_back(phase, 0.0);
-    running = static_cast<int>(k);
+    return k;
+}
+
+void PhaseClock::startAt(const std::string& phase, Clock::time_point now) {
+    stopAt(now);
+    running = static_cast<int>(indexOf(phase));
     since = now;
 }
 
@@ -18,6 +22,11 @@ void PhaseClock::stopAt(Clock::time_point now) {
     phases[static_cast<size_t>(running)].second +=
         std::chrono::duration<double>(now - since).count();
     running = -1;
+}
+
+void PhaseClock::move(const std::string& from, const std::string& to, double seconds) {
+    phases[indexOf(from)].second -= seconds;
+    phases[indexOf(to)].second += seconds;
 }
 
 double PhaseClock::seconds(const std::string& phase) const {
