@@ -104,6 +104,7 @@ void HashCorrelationFinder3::copySettings(const HashCorrelationFinder3& other) {
     resultMemoryLimit = other.resultMemoryLimit;
     patternCacheLimit = other.patternCacheLimit;
     threadCount = other.threadCount;
+    filterBatchColumns = other.filterBatchColumns;
     basepairTypeMin = other.basepairTypeMin;
     alphabet = other.alphabet;
     nonGapMin = other.nonGapMin;
@@ -1540,10 +1541,11 @@ SingleLinkage2DExactFilter HashCorrelationFinder3::makeExactFilter() const {
 void HashCorrelationFinder3::feedResults(size_t from, size_t to, WorkingFilter& filter,
                                          KeptPairs& kept, unsigned long& count, bool release) {
     const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const BinUse use = release ? BinUse::RELEASE : BinUse::KEEP_SORTED;
     if (filter.isExact)
-        feedFilter(from, to, filter.exact, kept, count, release);
-    else
-        feedFilter(from, to, filter.progressive, kept, count, release);
+        feedFilter(from, to, filter.exact, kept, count, use);
+    else if (!(release && feedFilterThreaded(from, to, filter.progressive, kept, count)))
+        feedFilter(from, to, filter.progressive, kept, count, use);
     filterSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -1579,9 +1581,9 @@ const SingleLinkage2DProgressiveFilter::Pairs& releasedOnMove(
 
 }  // namespace
 
-template <class Filter>
-void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, KeptPairs& kept,
-                                        unsigned long& count, bool release) {
+template <class Filter, class Out>
+void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, Out& kept,
+                                        unsigned long& count, BinUse use) {
     // Bins given back are handed to the system every so often, so that the growing correlations
     // can take their place.
     const size_t releaseStep = size_t(256) << 20;
@@ -1593,7 +1595,7 @@ void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, 
         while (i < to && !resultBins->has(i)) ++i;
         out.clear();
         if (i == to) return i;
-        if (!release) resultBins->sortBin(i);  // bins stay sorted for later readers
+        if (use == BinUse::KEEP_SORTED) resultBins->sortBin(i);  // sorted for later readers
         resultBins->sortedPartners(i, out);
         return i;
     };
@@ -1623,7 +1625,7 @@ void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, 
         }
         // The correlations grow as the bins are read: giving each bin back keeps the two from
         // needing their memory at the same time.
-        if (release) {
+        if (use == BinUse::RELEASE) {
             freedBytes += resultBins->release(i);
             if (freedBytes >= releaseStep) {
                 releaseFreeMemory();
@@ -1631,6 +1633,77 @@ void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, 
             }
         }
     }
+}
+
+namespace {
+
+// A share's pairs, in the order its filter lets them through.
+struct FilterShare {
+    void add(const Vec<std::pair<int, int> >& released) {
+        pairs.insert(pairs.end(), released.begin(), released.end());
+    }
+    Vec<std::pair<int, int> > pairs;
+    unsigned long count = 0;
+    unsigned long discards = 0;
+};
+
+}  // namespace
+
+std::vector<size_t> HashCorrelationFinder3::filterBatches(size_t from, size_t to, long gap,
+                                                          long last) const {
+    std::vector<size_t> starts(1, from);
+    for (size_t i = from; i < to; ++i) {
+        if (!resultBins->has(i) || resultBins->count(i) == 0) continue;
+        if (static_cast<long>(i) - last >= gap && i - starts.back() >= filterBatchColumns)
+            starts.push_back(i);
+        last = static_cast<long>(i);
+    }
+    starts.push_back(to);
+    return starts;
+}
+
+// The filter lets go of every held cluster where the columns with pairs lie expiryGap() or
+// more apart, passing or not as a flush of the best ones does, so the stretches between such
+// gaps are filtered alike by filters of their own, and their pairs follow each other in the
+// order of one filter. The first stretch continues what the filter holds and the last one
+// leaves it holding what the next pass continues: the filter takes both itself.
+bool HashCorrelationFinder3::feedFilterThreaded(size_t from, size_t to,
+                                                SingleLinkage2DProgressiveFilter& filter,
+                                                KeptPairs& kept, unsigned long& count) {
+    if (threadCount <= 1 || removeIsolated || filter.getDelay() != 0) return false;
+    // A filter that holds clusters of an earlier pass has its last pair where it stands.
+    const long last = filter.getClusterCount() > 0 ? filter.getPc() : LONG_MIN / 2;
+    const std::vector<size_t> starts = filterBatches(from, to, filter.expiryGap(), last);
+    const size_t batches = starts.size() - 1;
+    if (batches < 3) return false;
+    feedFilter(starts[0], starts[1], filter, kept, count, BinUse::RELEASE);
+    kept.add(filter.movePcPairs(static_cast<int>(starts[1])));
+    unsigned long discards = 0;
+    size_t freedBytes = 0;
+    orderedParallel<FilterShare>(
+        batches - 2, threadCount, static_cast<size_t>(4 * threadCount),
+        [&](size_t k) {
+            FilterShare share;
+            SingleLinkage2DProgressiveFilter own = makeWorkingFilter();
+            feedFilter(starts[k + 1], starts[k + 2], own, share, share.count, BinUse::READ);
+            for (const Vec<std::pair<int, int> >& cluster : own.flushBest()) share.add(cluster);
+            share.discards = own.getDiscardCount();
+            return share;
+        },
+        [&](size_t k, FilterShare& share) {
+            kept.add(share.pairs);
+            count += share.count;
+            discards += share.discards;
+            for (size_t i = starts[k + 1]; i < starts[k + 2]; ++i)
+                if (resultBins->has(i)) freedBytes += resultBins->release(i);
+            if (freedBytes >= (size_t(256) << 20)) {
+                releaseFreeMemory();
+                freedBytes = 0;
+            }
+        });
+    filter.setDiscardCount(filter.getDiscardCount() + discards);
+    feedFilter(starts[batches - 1], to, filter, kept, count, BinUse::RELEASE);
+    return true;
 }
 
 Vec<Correlation> HashCorrelationFinder3::getResults() {

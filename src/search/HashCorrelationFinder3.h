@@ -111,6 +111,9 @@ public:
     // on or above verbosity 2, and starts again on one thread where the pairs outgrow the
     // memory limit (see setResultMemoryLimit); the P values stay on one above verbosity 2.
     void setThreadCount(int n);
+    // The fewest columns whose bins one thread of the results' filter takes at a time (16384 by
+    // default; small ones let a small alignment's filter run on threads).
+    void setFilterBatchColumns(size_t columns) { filterBatchColumns = columns; }
     Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const override;
     // Frees what the searches of repeated column patterns keep (up to the limit below): run()
     // does at its end; the P values search on workers whose caches go with them.
@@ -257,9 +260,18 @@ private:
     // each bin once it is read.
     void feedResults(size_t from, size_t to, WorkingFilter& filter, KeptPairs& kept,
                      unsigned long& count, bool release);
-    template <class Filter>
-    void feedFilter(size_t from, size_t to, Filter& filter, KeptPairs& kept, unsigned long& count,
-                    bool release);
+    // What feedFilter does with a bin once it has read it.
+    enum class BinUse { KEEP_SORTED, RELEASE, READ };
+    template <class Filter, class Out>
+    void feedFilter(size_t from, size_t to, Filter& filter, Out& kept, unsigned long& count,
+                    BinUse use);
+    // feedResults on threadCount threads, where the progressive filter's pairs fall apart into
+    // stretches that it filters alike on their own; false where it does not apply.
+    bool feedFilterThreaded(size_t from, size_t to, SingleLinkage2DProgressiveFilter& filter,
+                            KeptPairs& kept, unsigned long& count);
+    // The first columns of the stretches feedFilterThreaded gives to threads, then to; last is
+    // the column of the last pair the filter took before from.
+    std::vector<size_t> filterBatches(size_t from, size_t to, long gap, long last) const;
     // What the results' filter still holds and lets through, to kept.
     static void flushResults(WorkingFilter& filter, KeptPairs& kept);
     // Frees the bins from the column where the bins from first on start to hold more than half
@@ -320,6 +332,8 @@ private:
     Vec<unsigned char> storedBelow;
     enum { WAITING = 2 };  // in storedBelow: left to the merge
     int threadCount = 1;
+    // Enough for the hand-over to cost little beside the filtering.
+    size_t filterBatchColumns = size_t(1) << 14;
     // Where the search's messages up to verbosity 2 go: a worker's range buffers them.
     std::ostream* log = &std::cout;
     // A worker's: the output of its range (null: the bins are written at once), the range's

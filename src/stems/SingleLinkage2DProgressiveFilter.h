@@ -36,6 +36,9 @@ public:
     virtual void setReverseMode(bool value);
     // Number of slots held: 0 until the first pair is added.
     virtual size_t size() const;
+    // A move of at least this many columns lets go of every held cluster: stretches of pairs
+    // apart by as much are filtered alike on their own.
+    long expiryGap() const { return static_cast<long>(slotCount()); }
     // x must not be smaller than the x of the previous push.
     virtual ClusterList push(int x, int y);
     virtual void setActive(bool value);

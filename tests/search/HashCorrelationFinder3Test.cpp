@@ -544,6 +544,7 @@ TEST(HashCorrelationFinder3, ThreadsGiveWhatOneThreadGives) {
         s.finder->setResultMemoryLimit(limit);
         s.finder->setOutIntervall(500);
         s.finder->setThreadCount(threads);
+        s.finder->setFilterBatchColumns(40);  // the results' filter on threads too
         const unsigned long before = HashCorrelationFinder3::matchPairCount;
         Outcome o;
         o.out = s.runCaptured(2);
