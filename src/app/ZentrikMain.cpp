@@ -48,8 +48,12 @@ void addLogPValues(Vec<Stem>& stems, const CorrelationFinder& finder, bool inter
         alignment.getAssemblyRows(alignment.getRefAssembly());
     // The stems in column ids, and the index of each in stems; the positions are converted
     // here, on one thread, as the alignment's position lookup fills a cache of its own.
+    // Room for all at once: a chromosome's stems grown step by step would be copied and their
+    // pages touched again and again.
     Vec<Stem> columns;
     Vec<size_t> at;
+    columns.reserve(stems.size());
+    at.reserve(stems.size());
     for (size_t i = 0; i < stems.size(); ++i) {
         const Stem& stem = stems[i];
         if (internalCoordinates) {

@@ -19,11 +19,13 @@
 #include "align/MAFAlignmentTools.h"
 #include "index/MAFSearchTables3.h"
 #include "search/StemPValues.h"
+#include "search/ThreadedPValues.h"
 #include "stems/Stem.h"
 #include "util/Error.h"
 #include "util/Memory.h"
 #include "util/OrderedParallel.h"
 #include "util/ProgressBar.h"
+#include "util/WorkerPool.h"
 
 unsigned long HashCorrelationFinder3::matchPairCount = 0;
 std::map<std::string, unsigned long> HashCorrelationFinder3::matchPairCountHash;
@@ -423,27 +425,6 @@ private:
     const int end;
     const int length;
     std::atomic<int> lowest;
-};
-
-// Hands the finders of a threaded step to the threads that work, one finder each at a time.
-template <typename Worker>
-class WorkerPool {
-public:
-    explicit WorkerPool(Vec<Worker*> idle) : idle(std::move(idle)) {}
-    Worker* take() {
-        std::lock_guard<std::mutex> lock(mutex);
-        Worker* worker = idle.back();
-        idle.pop_back();
-        return worker;
-    }
-    void give(Worker* worker) {
-        std::lock_guard<std::mutex> lock(mutex);
-        idle.push_back(worker);
-    }
-
-private:
-    std::mutex mutex;
-    Vec<Worker*> idle;
 };
 
 // Columns per range of a threaded search: many more ranges than threads, so that a thread that
@@ -2233,12 +2214,12 @@ double HashCorrelationFinder3::computeForwardLogPValue(const Stem& stem) const {
 }
 
 Vec<double> HashCorrelationFinder3::computeLogPValues(const Vec<Stem>& stems, bool forward) const {
-    Vec<double> logPValues(stems.size(), 0.0);
     const int stopStep = forward ? 1 : -1;
     ProgressBar progress("P values", "stems", stems.size());
     // Above verbosity 2 a column's search writes its messages from deep inside.
     const int threads = verbose <= 2 ? threadCount : 1;
     if (threads <= 1 || stems.size() < 2) {
+        Vec<double> logPValues(stems.size(), 0.0);
         StemPValues pValues(makeWorker());
         pValues.setLog(log);
         for (size_t i = 0; i < stems.size(); ++i) {
@@ -2248,33 +2229,11 @@ Vec<double> HashCorrelationFinder3::computeLogPValues(const Vec<Stem>& stems, bo
         progress.finish();
         return logPValues;
     }
-    // Ranges of stems, each P value written by index; a range's messages are written in order.
-    const size_t length = std::max<size_t>(16, stems.size() / (64 * static_cast<size_t>(threads)));
-    const size_t count = (stems.size() + length - 1) / length;
-    std::vector<std::unique_ptr<StemPValues> > workers;
-    Vec<StemPValues*> idle;
-    for (int t = 0; t < threads; ++t) {
-        workers.emplace_back(new StemPValues(makeWorker()));
-        idle.push_back(workers.back().get());
-    }
-    WorkerPool<StemPValues> pool(idle);
-    const std::streamsize precision = std::cout.precision();  // a stem's figures are written so
-    orderedParallel<std::string>(
-        count, threads, static_cast<size_t>(8 * threads),
-        [&](size_t i) {
-            std::ostringstream messages;
-            messages.precision(precision);
-            StemPValues* worker = pool.take();
-            worker->setLog(&messages);
-            for (size_t k = i * length; k < std::min(stems.size(), (i + 1) * length); ++k)
-                logPValues[k] = worker->logPValue(stems[k], stopStep);
-            pool.give(worker);
-            return messages.str();
-        },
-        [&](size_t i, std::string& messages) {
-            std::cout << messages;
-            progress.update(std::min(stems.size(), (i + 1) * length));
-        });
+    // Above verbosity 1 a search writes lines, which go with its stem's: nothing is counted
+    // ahead there.
+    ThreadedPValues threaded(std::unique_ptr<StemPValues>(new StemPValues(makeWorker())),
+                             threads, verbose <= 1);
+    Vec<double> logPValues = threaded.logPValues(stems, stopStep, progress);
     progress.finish();
     return logPValues;
 }

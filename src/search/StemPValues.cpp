@@ -1,6 +1,7 @@
 // src/search/StemPValues.cpp
 #include "search/StemPValues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -8,13 +9,78 @@
 #include <vector>
 
 #include "align/MAFAlignment.h"
-#include "stems/Stem.h"
 #include "align/SimpleSequenceAlignment.h"
+#include "search/PartnerCountTable.h"
+#include "stems/Stem.h"
 
 StemPValues::StemPValues(std::unique_ptr<HashCorrelationFinder3> searcher)
     : finder(std::move(searcher)) {}
 
 void StemPValues::setLog(std::ostream* out) { finder->log = out; }
+
+std::unique_ptr<StemPValues> StemPValues::fork() const {
+    return std::unique_ptr<StemPValues>(new StemPValues(finder->makeWorker()));
+}
+
+void StemPValues::addAskedColumns(const Stem& stem, int stopStep, Vec<uint64_t>& asked) {
+    const int total = finder->maf->getTotalLength();
+    finder->prepareBlocks();
+    ColumnStore& columns = finder->columns;
+    // The pairs logPValue walks, all of them: those behind a column without partners are
+    // counted for nothing, which changes no value.
+    for (int k = 0; k < stem.getLength(); ++k) {
+        const int i = stem.getStart() + k;
+        const int j = stem.getStop() + stopStep * k;
+        if (i < 0 || i >= total || j < 0 || j >= total) break;
+        const int blockI = columns.blockOf(i);
+        const int blockJ = columns.blockOf(j);
+        const int layoutI = columns.layoutOf(blockI);
+        const int layoutJ = columns.layoutOf(blockJ);
+        if (!searchedAlike(i, blockI, layoutJ)) asked.push_back(PartnerCountTable::key(i, layoutJ));
+        if (!searchedAlike(j, blockJ, layoutI)) asked.push_back(PartnerCountTable::key(j, layoutI));
+    }
+}
+
+Vec<uint64_t> StemPValues::countKeys(const Vec<uint64_t>& asked) {
+    finder->prepareBlocks();
+    ColumnStore& columns = finder->columns;
+    Vec<uint64_t> keys;
+    keys.reserve(asked.size());
+    for (uint64_t entry : asked) {
+        const int column = PartnerCountTable::columnOf(entry);
+        const int own = columns.layoutOf(columns.blockOf(column));
+        const int shared = sharedAssembliesLayout(own, PartnerCountTable::layoutOf(entry));
+        keys.push_back(PartnerCountTable::key(column, shared));
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
+uint64_t StemPValues::patternOf(uint64_t key) {
+    ColumnStore& columns = finder->columns;
+    const int column = PartnerCountTable::columnOf(key);
+    const int block = columns.blockOf(column);
+    uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    auto mix = [&hash](uint64_t x) { hash = (hash ^ x) * 1099511628211ULL; };
+    mix(static_cast<uint32_t>(PartnerCountTable::layoutOf(key)));
+    mix(static_cast<uint32_t>(columns.layoutOf(block)));
+    const char* letters = columns.columnIn(block, column);
+    for (unsigned int r = 0; r < columns.rowsOf(block); ++r)
+        mix(static_cast<unsigned char>(letters[r]));
+    return hash;
+}
+
+size_t StemPValues::countPartners(uint64_t key) {
+    finder->prepareBlocks();
+    const int column = PartnerCountTable::columnOf(key);
+    const int shared = PartnerCountTable::layoutOf(key);
+    const std::vector<std::string>& names = finder->columns.layout(shared).names;
+    std::string slice =
+        finder->maf->getSlice(column, std::set<std::string>(names.begin(), names.end()));
+    if (finder->complementMode) slice = NucleotideTools::dnaComplement(slice);
+    return searchPartners(column, finder->columns.blockOf(column), shared, slice);
+}
 
 double StemPValues::logPValue(const Stem& stem, int stopStep) {
     const int total = finder->maf->getTotalLength();
@@ -66,7 +132,8 @@ bool StemPValues::searchedAlike(int column, int block, int otherLayout) {
 bool StemPValues::knownCount(int column, int block, int otherLayout, int shared, size_t& n) {
     // Above verbosity 1 a search prints lines, so every search is made again there.
     if (finder->verbose > 1) return false;
-    const uint64_t key = (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(shared);
+    const uint64_t key = PartnerCountTable::key(column, shared);
+    if (known != nullptr && known->find(key, n)) return true;
     std::unordered_map<uint64_t, size_t>::const_iterator found = counts.find(key);
     if (found != counts.end()) {
         n = found->second;
@@ -79,6 +146,12 @@ bool StemPValues::knownCount(int column, int block, int otherLayout, int shared,
 }
 
 size_t StemPValues::searchCount(int column, int block, int shared, const std::string& slice) {
+    const size_t n = searchPartners(column, block, shared, slice);
+    if (finder->verbose <= 1) counts.emplace(PartnerCountTable::key(column, shared), n);
+    return n;
+}
+
+size_t StemPValues::searchPartners(int column, int block, int shared, const std::string& slice) {
     // Stems reach patterns all along the chromosome: once the caches are full, those kept so
     // far make way for new ones, where otherwise every new pattern would be searched in full at
     // each of its columns.
@@ -90,11 +163,6 @@ size_t StemPValues::searchCount(int column, int block, int shared, const std::st
     finder->searchPattern(slice, shared, column, block,
                           finder->verbose <= 2 && (finder->complementMode || !finder->reverseMode),
                           true, queue, partners);
-    if (finder->verbose <= 1) {
-        const uint64_t key =
-            (static_cast<uint64_t>(column) << 32) | static_cast<uint32_t>(shared);
-        counts.emplace(key, partners.size());
-    }
     return partners.size();
 }
 
