@@ -5,7 +5,7 @@
 // Usage: filter_bench [columns [partnersPerColumn [yRange [seed]]]]
 //        (defaults 30000 1200 2700000 1)
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -50,21 +50,25 @@ int main(int argc, char** argv) {
     SingleLinkage2DProgressiveFilter filter(40);
     filter.setSizeMin(2);
     unsigned long emitted = 0;
-    const auto start = std::chrono::steady_clock::now();
+    // CPU time, not wall-clock time: the machine is shared with other work.
+    const std::clock_t start = std::clock();
+    // As the search's feeder does: the table places a few pairs ahead are loaded early, and
+    // the released pairs come in one list.
+    const size_t ahead = 8;
+    for (size_t k = 0; k < std::min(ahead, ys.size()); ++k) filter.prefetch(ys[k]);
     for (int x = 0; x < columns; ++x) {
         for (int k = firstOfColumn[x]; k < firstOfColumn[x + 1]; ++k) {
-            if (filter.getPc() != x)
-                for (const auto& cluster : filter.movePc(x)) emitted += cluster.size();
+            if (k + ahead < ys.size()) filter.prefetch(ys[k + ahead]);
+            if (filter.getPc() != x) emitted += filter.movePcPairs(x).size();
             filter.add(ys[k]);
         }
     }
-    for (const auto& cluster : filter.flushAll()) emitted += cluster.size();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    emitted += filter.flushAllPairs().size();
+    const double seconds = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     std::cout << "progressive filter, getResults-like stream: " << ys.size() << " pairs over "
               << columns << " columns (" << partnersPerColumn << " scattered partners each over "
               << yRange << " columns, seed " << seed << "): " << emitted << " emitted, "
-              << filter.getDiscardCount() << " discarded in " << seconds << " s, "
+              << filter.getDiscardCount() << " discarded in " << seconds << " CPU s, "
               << seconds * 1e9 / ys.size() << " ns per pair" << std::endl;
     return 0;
 }

@@ -346,10 +346,16 @@ void SingleLinkage2DProgressiveFilter::add(int y) {
             bestPosition = position;
         }
     };
-    auto scan = [&](const Bucket& bucket) {
+    // Most pairs open a cluster of their own in the bucket of y, one of the two scanned: its
+    // first free entry is noted on the way, so the new entry needs no second look.
+    Entry* freeEntry = nullptr;
+    auto scan = [&](Bucket& bucket, bool home) {
         for (int k = 0; k < BUCKET_ENTRIES; ++k) {
-            const Entry& entry = bucket.entries[k];
-            if (isLive(entry)) consider(entry);
+            Entry& entry = bucket.entries[k];
+            if (isLive(entry))
+                consider(entry);
+            else if (home && freeEntry == nullptr)
+                freeEntry = &entry;
         }
         if (bucket.overflow >= 0)
             for (const Entry& entry : overflows[bucket.overflow])
@@ -357,24 +363,37 @@ void SingleLinkage2DProgressiveFilter::add(int y) {
     };
     const long firstBucket = bucketOf(static_cast<long>(y) - cutoff - spanMax);
     const long lastBucket = bucketOf(static_cast<long>(y) + cutoff);
-    scan(bucketAt(firstBucket));
-    if (lastBucket != firstBucket) scan(bucketAt(lastBucket));
-    if (best.epoch == 0) {
-        int* added = roomInSlot0(4);
-        added[0] = 1;
-        added[1] = -1;
-        added[2] = pc;
-        added[3] = y;
-        const int record = keepInSlot0(4);
-        ++clusterCount;
-        if (clusterCount * TABLE_PLACES_PER_CLUSTER > table.size()) {
-            rebuildTable(2 * table.size());  // indexes the new cluster with all others
-        } else {
-            const Entry entry = {y, y, slot0, record, epochs[slot0]};
-            addEntry(bucketAt(bucketOf(y)), entry);
-        }
+    const long home = bucketOf(y);
+    scan(bucketAt(firstBucket), home == firstBucket);
+    if (lastBucket != firstBucket) scan(bucketAt(lastBucket), home == lastBucket);
+    if (best.epoch == 0)
+        openCluster(y, freeEntry);
+    else
+        joinCluster(y, best, bestPosition);
+}
+
+void SingleLinkage2DProgressiveFilter::openCluster(int y, Entry* freeEntry) {
+    const int slot0 = static_cast<int>(offset);
+    int* added = roomInSlot0(4);
+    added[0] = 1;
+    added[1] = -1;
+    added[2] = pc;
+    added[3] = y;
+    const int record = keepInSlot0(4);
+    ++clusterCount;
+    if (clusterCount * TABLE_PLACES_PER_CLUSTER > table.size()) {
+        rebuildTable(2 * table.size());  // indexes the new cluster with all others
         return;
     }
+    const Entry entry = {y, y, slot0, record, epochs[slot0]};
+    if (freeEntry != nullptr)
+        *freeEntry = entry;
+    else
+        addEntry(bucketAt(bucketOf(y)), entry);
+}
+
+void SingleLinkage2DProgressiveFilter::joinCluster(int y, const Entry& best, int bestPosition) {
+    const int slot0 = static_cast<int>(offset);
     // The cluster's pairs, with y inserted before equal values, go to a new record in slot 0.
     Slot& from = slots[best.slot];
     const int count = from.records[best.record];
@@ -521,6 +540,46 @@ SingleLinkage2DProgressiveFilter::ClusterList SingleLinkage2DProgressiveFilter::
     return result;
 }
 
+void SingleLinkage2DProgressiveFilter::releaseSlot(const Slot& slot, bool emitFailing, Pairs& out,
+                                                   Vec<size_t>* ends) {
+    // Most clusters are a lone pair, which passes by the size limit and the diagonal mode alone.
+    const bool loneKept = emitFailing || (sizeMin <= 1 && !checkDiagonalMode);
+    const Vec<int>& records = slot.records;
+    for (size_t r = 0; r < slot.used;) {
+        const int* record = &records[r];
+        if (record[0] == 1 && record[1] < 0) {
+            if (loneKept) {
+                out.emplace_back(record[2], record[3]);
+                if (ends) ends->push_back(out.size());
+            } else {
+                ++discardCount;
+            }
+            --clusterCount;
+            --elementCount;
+            r += 4;
+            continue;
+        }
+        r += recordWords(record);
+        if (record[0] < 0) continue;
+        const int* xs = xsOf(record);
+        const int* ys = ysOf(record);
+        const size_t count = record[0];
+        if (passes(xs, ys, count) || emitFailing) {
+            for (size_t k = 0; k < count; ++k) out.emplace_back(xs[k], ys[k]);
+            if (ends) ends->push_back(out.size());
+        } else {
+            discardCount += count;
+        }
+        --clusterCount;
+        elementCount -= count;
+        if (record[1] >= 0) {
+            spills[record[1]].xs.clear();
+            spills[record[1]].ys.clear();
+            freeSpills.push_back(record[1]);
+        }
+    }
+}
+
 void SingleLinkage2DProgressiveFilter::expire(long g, Pairs& out, Vec<size_t>* ends) {
     const long n = static_cast<long>(slots.size());
     if (n == 0) return;  // no pair taken yet
@@ -531,27 +590,7 @@ void SingleLinkage2DProgressiveFilter::expire(long g, Pairs& out, Vec<size_t>* e
         const long id = (offset + position) % n;
         Slot& slot = slots[id];
         if (slot.live > 0) {
-            const Vec<int>& records = slot.records;
-            for (size_t r = 0; r < slot.used; r += recordWords(&records[r])) {
-                const int* record = &records[r];
-                if (record[0] < 0) continue;
-                const int* xs = xsOf(record);
-                const int* ys = ysOf(record);
-                const size_t count = record[0];
-                if (passes(xs, ys, count) || emitFailing) {
-                    for (size_t k = 0; k < count; ++k) out.emplace_back(xs[k], ys[k]);
-                    if (ends) ends->push_back(out.size());
-                } else {
-                    discardCount += count;
-                }
-                --clusterCount;
-                elementCount -= count;
-                if (record[1] >= 0) {
-                    spills[record[1]].xs.clear();
-                    spills[record[1]].ys.clear();
-                    freeSpills.push_back(record[1]);
-                }
-            }
+            releaseSlot(slot, emitFailing, out, ends);
             // The bucket entries of the clusters just let go become stale at once.
             unsigned& epoch = epochs[id];
             if (++epoch == 0) {

@@ -129,6 +129,11 @@ private:
     Entry* findEntry(Bucket& bucket, int slot, int record);
     void removeEntry(Bucket& bucket, int slot, int record);
     void indexRecord(int slot, int record);
+    // The pair (pc, y) as a cluster of its own; freeEntry, if given, is a free entry in the
+    // bucket of y.
+    void openCluster(int y, Entry* freeEntry);
+    // The pair (pc, y) added to the cluster of best, which moves on to slot 0.
+    void joinCluster(int y, const Entry& best, int bestPosition);
     void rebuildTable(size_t tableSize);
     void compactSlot(int slot);
     int positionOf(int slot) const;
@@ -136,6 +141,8 @@ private:
     // What movePc(pc + g) lets go of, g > 0, pc left as it is: the pairs to out, and where each
     // cluster ends in them to ends, if given.
     void expire(long g, Pairs& out, Vec<size_t>* ends);
+    // Lets go of the held clusters of slot as expire does; the slot itself is left as it is.
+    void releaseSlot(const Slot& slot, bool emitFailing, Pairs& out, Vec<size_t>* ends);
     ClusterList expire(long g);
 
     bool active;

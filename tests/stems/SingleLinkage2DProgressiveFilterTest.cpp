@@ -23,6 +23,10 @@ SingleLinkage2DProgressiveFilter makeFilter(int cutoff, unsigned long sizeMin) {
     return filter;
 }
 
+Pairs asPairs(const SingleLinkage2DProgressiveFilter::Pairs& pairs) {
+    return Pairs(pairs.begin(), pairs.end());
+}
+
 Pairs flatten(const SingleLinkage2DProgressiveFilter::ClusterList& clusters, size_t k) {
     return Pairs(clusters[k].begin(), clusters[k].end());
 }
@@ -132,6 +136,31 @@ TEST(SingleLinkage2DProgressiveFilter, SlotsRotateTowardsTheFront) {
     for (int x = 10; x < 30; ++x) growing.push(x, 100);
     EXPECT_EQ(growing.getDiscardCount(), 0u);
     EXPECT_EQ(growing.getElementCount(), 20u);
+}
+
+// A lone pair has no second pair on its diagonal: it passes only where neither the size limit
+// nor the diagonal check asks for one, and a flush lets it through whatever they ask.
+TEST(SingleLinkage2DProgressiveFilter, LonePairsPassOnlyWithoutSizeOrDiagonalDemands) {
+    const struct Case {
+        unsigned long sizeMin;
+        bool checkDiagonal;
+        bool passes;
+    } cases[] = {{0, false, true}, {1, false, true}, {2, false, false},
+                 {0, true, false}, {1, true, false}, {2, true, false}};
+    for (const Case& c : cases) {
+        SingleLinkage2DProgressiveFilter filter = makeFilter(3, c.sizeMin);
+        filter.setCheckDiagonalMode(c.checkDiagonal);
+        filter.push(10, 50);
+        filter.push(10, 500);
+        const Pairs out = asPairs(filter.movePcPairs(20));
+        EXPECT_EQ(out, c.passes ? (Pairs{{10, 50}, {10, 500}}) : Pairs())
+            << "size " << c.sizeMin << ", diagonal " << c.checkDiagonal;
+        EXPECT_EQ(filter.getDiscardCount(), c.passes ? 0u : 2u);
+        EXPECT_EQ(filter.getClusterCount(), 0u);
+        filter.push(21, 70);
+        EXPECT_EQ(asPairs(filter.flushAllPairs()), (Pairs{{21, 70}}));
+        EXPECT_EQ(filter.getElementCount(), 0u);
+    }
 }
 
 TEST(SingleLinkage2DProgressiveFilter, JoinsOnlyWithinCutoffAndNeverMerges) {
@@ -275,10 +304,6 @@ Pairs withoutEnds(const Pairs& pairs) {
     for (const std::pair<int, int>& pair : pairs)
         if (pair.first != -1 || pair.second != -1) out.push_back(pair);
     return out;
-}
-
-Pairs asPairs(const SingleLinkage2DProgressiveFilter::Pairs& pairs) {
-    return Pairs(pairs.begin(), pairs.end());
 }
 
 // A stream of pairs in non-decreasing x: the x keeps its value with sameXPerMille, else steps
