@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 
 #include "align/MAFAlignment.h"
@@ -309,6 +310,33 @@ void writeClusters(ClusterTable& out, double cutoff) {
     });
 }
 
+// A thread's table entries of one batch: the first used of them hold its clusters. The lists
+// go back and forth between the threads and keep their entries, whose strings keep their room,
+// so that a cluster costs no allocation once the lists have grown (a chromosome gives millions).
+struct EntryBatch {
+    Vec<TableEntry> entries;
+    size_t used = 0;
+};
+
+class EntryLists {
+public:
+    Vec<TableEntry> take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (free.empty()) return Vec<TableEntry>();
+        Vec<TableEntry> list = std::move(free.back());
+        free.pop_back();
+        return list;
+    }
+    void give(Vec<TableEntry>&& list) {
+        std::lock_guard<std::mutex> lock(mutex);
+        free.push_back(std::move(list));
+    }
+
+private:
+    std::mutex mutex;
+    Vec<Vec<TableEntry> > free;
+};
+
 // The same table and visits as writeClusters: batches of start groups are clustered on
 // threadCount threads and written in group order on the calling thread.
 void writeClustersOnThreads(ClusterTable& out, double cutoff, int threadCount) {
@@ -325,23 +353,26 @@ void writeClustersOnThreads(ClusterTable& out, double cutoff, int threadCount) {
     batchBegin.push_back(groups.size());
     ProgressBar progress("clustering", "stems", out.stems.size());
     unsigned long done = 0;
-    orderedParallel<Vec<TableEntry> >(
+    EntryLists lists;
+    orderedParallel<EntryBatch>(
         batchStems.size(), threadCount, BATCHES_AHEAD_PER_THREAD * threadCount,
         [&](size_t b) {
-            Vec<TableEntry> entries;
-            TableEntry entry;
+            EntryBatch batch{lists.take(), 0};
             for (size_t g = batchBegin[b]; g < batchBegin[b + 1]; ++g) {
                 // Each batch frees only its own groups' lists.
                 clusterStartGroup(out.stems, groups[g], cutoff, true,
                                   [&](const Vec<unsigned int>& cluster) {
-                                      if (out.make(cluster, entry))
-                                          entries.push_back(std::move(entry));
+                                      if (batch.used == batch.entries.size())
+                                          batch.entries.emplace_back();
+                                      if (out.make(cluster, batch.entries[batch.used]))
+                                          ++batch.used;
                                   });
             }
-            return entries;
+            return batch;
         },
-        [&](size_t b, Vec<TableEntry>& entries) {
-            for (const TableEntry& entry : entries) out.write(entry);
+        [&](size_t b, EntryBatch& batch) {
+            for (size_t k = 0; k < batch.used; ++k) out.write(batch.entries[k]);
+            lists.give(std::move(batch.entries));
             done += batchStems[b];
             progress.update(done);
         });
