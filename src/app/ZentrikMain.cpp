@@ -417,7 +417,11 @@ int ZentrikMain::run() {
         phases.stop();
     }
     if (pValueMode && verbose > 0) std::cout << "# Computing E-values finished." << std::endl;
-    finder->releasePatternCaches();
+    // Nothing searches from here on: the finder's caches and column store and the search
+    // tables make room for the clusters, the run's last large item.
+    finder.reset();
+    tables.reset();
+    releaseFreeMemory();
     // After the cross-correlation filter a stop is a position of the second alignment.
     const MAFAlignment& stopAlignment = twoAlignments ? maf2 : maf;
     // The letters are shown only in the stem list; a chromosome's stems would hold gigabytes of

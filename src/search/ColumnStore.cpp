@@ -522,7 +522,11 @@ void ColumnStore::testSides(const QueryViews& query, QueryLanes& lanes,
     // Hundreds of sides per query: the common case (one word of 16 or 32 lanes, the query's
     // neighbours in its own block) is tested here in one loop rather than call by call.
     const PairLimits limits{guFractionMax, gapFractionMax, 1};
+    // The sides' planes may lie anywhere in the store: each is loaded a few sides ahead.
+    const size_t ahead = 8;
+    for (size_t j = 0; j < std::min(ahead, count); ++j) __builtin_prefetch(planes + sides[j].second);
     for (size_t j = 0; j < count; ++j) {
+        if (j + ahead < count) __builtin_prefetch(planes + sides[j + ahead].second);
         const ColumnView side{-1, sides[j].first, nullptr, planes + sides[j].second};
         laneQuery(query, side.layout, lanes);
         const bool inLanes = lanes.after != nullptr && lanes.before != nullptr &&

@@ -116,6 +116,10 @@ public:
         if (colStarts[block + 1] <= x) block = blockFrom(block, x);
         return columnIn(block, x);
     }
+    // The start of the one array that holds every column's planes, and its bytes: a column's
+    // planes can be named by their offset from it.
+    const unsigned char* planesStart() const { return planeBase; }
+    size_t planesBytes() const { return arrays ? arrays->planes.size() * sizeof(uint64_t) : 0; }
     const unsigned char* planesIn(int block, int x) const {
         const BlockInfo& info = blockInfo[block];
         return planeBase + info.planes +

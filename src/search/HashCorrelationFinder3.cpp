@@ -107,6 +107,7 @@ void HashCorrelationFinder3::copySettings(const HashCorrelationFinder3& other) {
     patternCacheLimit = other.patternCacheLimit;
     threadCount = other.threadCount;
     filterBatchColumns = other.filterBatchColumns;
+    sidePlanesCopied = other.sidePlanesCopied;
     basepairTypeMin = other.basepairTypeMin;
     alphabet = other.alphabet;
     nonGapMin = other.nonGapMin;
@@ -1182,6 +1183,22 @@ void HashCorrelationFinder3::classifyNeighbors(const Vec<int>& survivors, Neighb
     out.classSides.assign(classSides, none);
     const size_t classes = classSides.size() / 2;
     out.classOf.assign(classOf, static_cast<uint32_t>(std::max<size_t>(1, classes) - 1));
+    keepSides(out);
+}
+
+void HashCorrelationFinder3::keepSides(NeighborClasses& out) const {
+    // The same sides come back under many patterns: their planes are read where the store
+    // keeps them, where copies of them would take most of the caches' memory. Offsets past
+    // 32 bits (a store of several GB) take the copies.
+    out.inStore = !sidePlanesCopied && columns.planesBytes() <= UINT32_MAX;
+    if (out.inStore) {
+        Vec<uint64_t>().swap(out.planes);
+        out.sides.reserve(sideViews.size());
+        for (const ColumnView& side : sideViews)
+            out.sides.push_back(std::make_pair(
+                side.layout, static_cast<uint32_t>(side.planes - columns.planesStart())));
+        return;
+    }
     size_t words = 0;
     for (const ColumnView& side : sideViews) words += (columns.planeBytes(side.layout) + 7) / 8;
     out.planes.assign(words, 0);
@@ -1223,7 +1240,9 @@ void HashCorrelationFinder3::testSurvivors(int c, Survivors& pattern, Vec<int>& 
     const size_t sideCount = neighbors->sides.size();
     sideTests.resize(sideCount);
     columns.testSides(query, lanes, neighbors->sides.data(), sideCount,
-                      reinterpret_cast<const unsigned char*>(neighbors->planes.data()),
+                      neighbors->inStore
+                          ? columns.planesStart()
+                          : reinterpret_cast<const unsigned char*>(neighbors->planes.data()),
                       sideTests.data());
     // The rules on the four tests of a class, indexed by the tests of the side before the
     // survivor plus four times those of the side after it.

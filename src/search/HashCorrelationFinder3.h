@@ -114,6 +114,9 @@ public:
     // The fewest columns whose bins one thread of the results' filter takes at a time (16384 by
     // default; small ones let a small alignment's filter run on threads).
     void setFilterBatchColumns(size_t columns) { filterBatchColumns = columns; }
+    // Whether the kept neighbour classes hold copies of their sides' planes, as they must where
+    // the store's planes pass 4 GB (false by default: they read them in the store).
+    void setSidePlanesCopied(bool copied) { sidePlanesCopied = copied; }
     Vec<double> computeLogPValues(const Vec<Stem>& stems, bool forward) const override;
     // Frees what the searches of repeated column patterns keep (up to the limit below): run()
     // does at its end; the P values search on workers whose caches go with them.
@@ -334,6 +337,7 @@ private:
     int threadCount = 1;
     // Enough for the hand-over to cost little beside the filtering.
     size_t filterBatchColumns = size_t(1) << 14;
+    bool sidePlanesCopied = false;
     // Where the search's messages up to verbosity 2 go: a worker's range buffers them.
     std::ostream* log = &std::cout;
     // A worker's: the output of its range (null: the bins are written at once), the range's
@@ -369,6 +373,8 @@ private:
         // sweep.
         Vec<std::pair<int, uint32_t> > sides;
         Vec<uint64_t> planes;
+        // The sides' offsets are from the store's planes instead, and planes is empty.
+        bool inStore = false;
         // Per class, one after the other: the sides before and after the survivor; the side
         // count for a survivor at an end of the alignment, which has no neighbour checks.
         NarrowIndices classSides;
@@ -422,6 +428,8 @@ private:
     Vec<uint32_t> classOf;
     // Groups the survivors (ascending) by the patterns beside them into out.
     void classifyNeighbors(const Vec<int>& survivors, NeighborClasses& out);
+    // The planes of the sides in sideViews, for out (whose sides are empty).
+    void keepSides(NeighborClasses& out) const;
     // The index in sideViews of the pattern of column x (of block b), added where new.
     uint32_t sideOf(int x, int b);
     // The entry of cache under key, counted as seen once more; null once the caches are full

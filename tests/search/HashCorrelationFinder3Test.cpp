@@ -616,12 +616,14 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
         int split, distance;
         PairMode mode;
         size_t cacheLimit;
-    } cases[] = {{true, 0, 3, {false, 0}, 0},    {true, 2100, 3, {false, 0}, 0},
-                 {false, 0, 3, {false, 0}, 0},   {false, 400, 3, {false, 0}, 0},
-                 {false, 0, 60, {false, 0}, 0},  {false, 0, 3, {false, 1}, 0},
-                 {false, 0, 60, {false, 2}, 0},  {false, 0, 3, {true, 1}, 0},
-                 {false, 0, 3, {true, 2}, 0},    {false, 0, 3, {false, 1}, 30000},
-                 {true, 0, 3, {false, 0}, 30000}};
+        bool copiedSides;  // the neighbours' planes copied into the caches (a store past 4 GB)
+    } cases[] = {{true, 0, 3, {false, 0}, 0, false},   {true, 2100, 3, {false, 0}, 0, false},
+                 {false, 0, 3, {false, 0}, 0, false},  {false, 400, 3, {false, 0}, 0, false},
+                 {false, 0, 60, {false, 0}, 0, false}, {false, 0, 3, {false, 1}, 0, false},
+                 {false, 0, 60, {false, 2}, 0, false}, {false, 0, 3, {true, 1}, 0, false},
+                 {false, 0, 3, {true, 2}, 0, false},   {false, 0, 3, {false, 1}, 30000, false},
+                 {true, 0, 3, {false, 0}, 30000, false}, {false, 0, 3, {false, 1}, 0, true},
+                 {true, 0, 3, {false, 0}, 0, true}};
     for (const auto& k : cases) {
         Search s[2];
         for (int v = 0; v < 2; ++v) {
@@ -638,6 +640,7 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
             s[v].finder->setReverseMode(!k.mode.matching);
             s[v].finder->setCheckAntiNeighborMode(k.mode.anti);
             if (k.cacheLimit > 0) s[v].finder->setPatternCacheLimit(k.cacheLimit);
+            s[v].finder->setSidePlanesCopied(k.copiedSides);
             s[v].runCaptured(v == 0 ? 0 : 3);
         }
         const std::string which = std::string(k.planted ? "planted" : "patterns") + " split " +
@@ -645,7 +648,8 @@ TEST(HashCorrelationFinder3, RepeatedPatternsFindWhatEachColumnsOwnTestsFind) {
                                   std::to_string(k.distance) + " matching " +
                                   std::to_string(k.mode.matching) + " anti " +
                                   std::to_string(k.mode.anti) + " cache " +
-                                  std::to_string(k.cacheLimit);
+                                  std::to_string(k.cacheLimit) + " copied sides " +
+                                  std::to_string(k.copiedSides);
         EXPECT_GT(s[0].finder->getMatchCount(), 100u) << which;
         EXPECT_EQ(s[0].finder->getMatchCount(), s[1].finder->getMatchCount()) << which;
         EXPECT_EQ(s[0].finder->getHashMatchCounts(), s[1].finder->getHashMatchCounts()) << which;
