@@ -1581,13 +1581,33 @@ const SingleLinkage2DProgressiveFilter::Pairs& releasedOnMove(
 
 }  // namespace
 
+namespace {
+
+// Gives read bins back, and every so often the memory they held to the system, so that the
+// growing correlations can take its place.
+class BinReturn {
+public:
+    explicit BinReturn(ResultBins& bins) : bins(bins) {}
+    void release(size_t i) {
+        freedBytes += bins.release(i);
+        if (freedBytes >= STEP) {
+            releaseFreeMemory();
+            freedBytes = 0;
+        }
+    }
+
+private:
+    static const size_t STEP = size_t(256) << 20;
+    ResultBins& bins;
+    size_t freedBytes = 0;
+};
+
+}  // namespace
+
 template <class Filter, class Out>
 void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, Out& kept,
                                         unsigned long& count, BinUse use) {
-    // Bins given back are handed to the system every so often, so that the growing correlations
-    // can take their place.
-    const size_t releaseStep = size_t(256) << 20;
-    size_t freedBytes = 0;
+    BinReturn binReturn(*resultBins);
     // The bin after the current one is read ahead, so that the filter's table places of the
     // partners can be loaded a few partners ahead across the end of a bin too.
     const size_t ahead = 8;
@@ -1625,13 +1645,7 @@ void HashCorrelationFinder3::feedFilter(size_t from, size_t to, Filter& filter, 
         }
         // The correlations grow as the bins are read: giving each bin back keeps the two from
         // needing their memory at the same time.
-        if (use == BinUse::RELEASE) {
-            freedBytes += resultBins->release(i);
-            if (freedBytes >= releaseStep) {
-                releaseFreeMemory();
-                freedBytes = 0;
-            }
-        }
+        if (use == BinUse::RELEASE) binReturn.release(i);
     }
 }
 
@@ -1679,7 +1693,7 @@ bool HashCorrelationFinder3::feedFilterThreaded(size_t from, size_t to,
     feedFilter(starts[0], starts[1], filter, kept, count, BinUse::RELEASE);
     kept.add(filter.movePcPairs(static_cast<int>(starts[1])));
     unsigned long discards = 0;
-    size_t freedBytes = 0;
+    BinReturn binReturn(*resultBins);
     orderedParallel<FilterShare>(
         batches - 2, threadCount, static_cast<size_t>(4 * threadCount),
         [&](size_t k) {
@@ -1695,11 +1709,7 @@ bool HashCorrelationFinder3::feedFilterThreaded(size_t from, size_t to,
             count += share.count;
             discards += share.discards;
             for (size_t i = starts[k + 1]; i < starts[k + 2]; ++i)
-                if (resultBins->has(i)) freedBytes += resultBins->release(i);
-            if (freedBytes >= (size_t(256) << 20)) {
-                releaseFreeMemory();
-                freedBytes = 0;
-            }
+                if (resultBins->has(i)) binReturn.release(i);
         });
     filter.setDiscardCount(filter.getDiscardCount() + discards);
     feedFilter(starts[batches - 1], to, filter, kept, count, BinUse::RELEASE);
